@@ -53,13 +53,17 @@ constexpr const char* InvalidInput = "\n\n\n Um....that was not a valid input   
 constexpr int LongCount = 40'000'000;
 constexpr int ShortCount = 30'000'000;
 
-// A pause made of pure counting: the counter is volatile so the optimiser keeps
-// every step. The returning text goes to the screen as the counter reaches 1.
+// A pause made of pure counting: each step stores the counter to a volatile, so the
+// optimiser keeps every step. The returning text goes to the screen as the counter
+// reaches 1.
 void CountWithReturningText(int last, const char* text, std::ostream& out) {
-    for (volatile int counter = 0; counter <= last; counter = counter + 1) {
+    volatile int step = 0;
+    for (int counter = 0; counter <= last; ++counter) {
+        step = counter;
         if (counter == 1)
             out << text << std::flush;
     }
+    (void)step;
 }
 
 enum class Read { Ok, Invalid, Ended };

@@ -130,8 +130,9 @@ std::string CheckAndCutCredits(const std::string& output) {
         std::getline(block, line);
         EXPECT_EQ(line.size(), 37u) << "banner row " << row;
         EXPECT_EQ(line.find_first_not_of("# "), std::string::npos) << "banner row " << row;
-        if (row == 0 || row == 15)
+        if (row == 0 || row == 15) {
             EXPECT_EQ(line, std::string(37, '#'));
+        }
     }
     std::getline(block, line);
     EXPECT_EQ(line, "");

@@ -1,0 +1,35 @@
+#include "Application.h"
+
+#include "TChartForm.h"
+#include "TMainForm.h"
+#include "platform/DialogService.h"
+#include "platform/FrameworkError.h"
+#include "settings/TSettingsForm.h"
+
+#include <QApplication>
+
+void CreateForms() {
+    MainForm = new TMainForm;
+    ChartForm = new TChartForm(MainForm);
+    SettingsForm = new TSettingsForm(MainForm);
+}
+
+void DestroyForms() {
+    delete MainForm; // owns the side windows
+    MainForm = nullptr;
+    ChartForm = nullptr;
+    SettingsForm = nullptr;
+}
+
+int RunSindrel(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    try {
+        CreateForms();
+        MainForm->show();
+        QApplication::exec();
+    } catch (const FrameworkError& error) {
+        Dialogs().ShowException(QString::fromStdString(error.what()));
+    }
+    DestroyForms();
+    return 0;
+}

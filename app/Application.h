@@ -1,0 +1,11 @@
+#pragma once
+
+// Starts Sindrel: creates the four windows in their fixed order and runs the event
+// loop until the program ends. Returns the exit status.
+int RunSindrel(int argc, char* argv[]);
+
+// Creates the windows in their fixed order (main, About, chart, Settings) into their
+// globals; RunSindrel calls it, tests too.
+void CreateForms();
+// Destroys the windows and clears their globals.
+void DestroyForms();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class TButton;
+class TImage;
+
+// The window showing the Morse chart picture, from which the code image takes its
+// pixel format and palette.
+class TChartForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TChartForm(QWidget* parent = nullptr);
+
+    TImage* Image1;
+};
+
+// The one chart window, from start-up to exit.
+extern TChartForm* ChartForm;
+
+// The chart picture's 16 colours, in palette order (the standard VGA colours).
+QList<QRgb> ChartPalette();

@@ -1,0 +1,207 @@
+#include "TMainForm.h"
+
+#include "TChartForm.h"
+#include "engine/CodeImage.h"
+#include "engine/InputText.h"
+#include "platform/DialogService.h"
+#include "platform/FrameworkError.h"
+#include "platform/TButton.h"
+#include "platform/TCSpinEdit.h"
+#include "platform/TImage.h"
+#include "platform/TStatusBar.h"
+#include "settings/TSettingsForm.h"
+#include "sound/SoundTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+#include <climits>
+
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+    SetUpLayout();
+    connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
+    connect(StopBtn, &TButton::OnClick, this, &TMainForm::StopBtnClick);
+    connect(PauseBtn, &TButton::OnClick, this, &TMainForm::PauseBtnClick);
+    connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
+        inputChanged_ = true;
+        RichEdit1Change();
+    });
+    DirLbl->setText(QDir::currentPath() + QStringLiteral("/"));
+}
+
+// ---- Keying ----------------------------------------------------------------
+
+void TMainForm::PlayLetter(char32_t letter) {
+    const TSettingsForm& settings = *SettingsForm;
+    KeyingValues values;
+    values.spaceColour = TSettingsForm::ColourOf(*settings.SpaceImage);
+    values.dotColour = TSettingsForm::ColourOf(*settings.DotImage);
+    values.dashColour = TSettingsForm::ColourOf(*settings.DashImage);
+    values.pitch = settings.PitchEdit->Value();
+    values.dotLength = settings.DotLengthEdit->Value();
+    values.dashLength = settings.DashLengthEdit->Value();
+    values.dotDashPause = settings.DotDashPauseEdit->Value();
+    values.spacePause = settings.SpacePauseEdit->Value();
+    values.dotWidth = settings.DotWidthEdit->Value();
+    values.dashWidth = settings.DashWidthEdit->Value();
+    values.dotDashSpace = settings.DotDashSpaceEdit->Value();
+    KeyLetter(letter, values, *this);
+}
+
+void TMainForm::PlayTone(int pitch, int duration) {
+    if (!SoundsLoaded || StopBtn->Tag == 1)
+        return;
+    SetSoundVolume(ToneBuffer, 100);
+    SetSoundFrequency(ToneBuffer, static_cast<std::uint32_t>(pitch));
+    PlaySoundSlot(ToneBuffer, 0, timeline_.EventTime());
+    AppClock().ProcessMessages();
+    timeline_.Wait(duration);
+    StopSoundSlot(ToneBuffer, timeline_.EventTime());
+}
+
+void TMainForm::DrawSymbol(int width, Colour colour) {
+    const int height = SettingsForm->LineHeightEdit->Value();
+    // An empty bar touches nothing, not even a picture of another kind.
+    if (width > 0 && height > 0)
+        Image1->FillRect(CursorX, CursorY, width, height, colour);
+    CursorX = static_cast<int>(std::clamp<long long>(static_cast<long long>(CursorX) + width, INT_MIN, INT_MAX));
+    AppClock().ProcessMessages();
+}
+
+void TMainForm::Pause(int ms) { timeline_.Wait(ms); }
+
+// ---- Playback run ----------------------------------------------------------
+
+void TMainForm::GoBtnClick() {
+    try {
+        TSettingsForm& settings = *SettingsForm;
+        const int letterPause = settings.LetterPauseEdit->Value();
+        StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
+        StopBtn->Tag = 0;
+        PauseBtn->Tag = 0;
+        StopBtn->setEnabled(true);
+        PauseBtn->setEnabled(true);
+        GoBtn->setEnabled(false);
+        RichEdit2->clear();
+        AppClock().ProcessMessages();
+        std::shared_ptr<const std::u32string> text = InputText();
+        RunWidths widths;
+        widths.symbolSpace = settings.SymbolSpaceEdit->Value();
+        widths.dotWidth = settings.DotWidthEdit->Value();
+        widths.dashWidth = settings.DashWidthEdit->Value();
+        widths.dotDashSpace = settings.DotDashSpaceEdit->Value();
+        const int imageWidth = settings.ImageWidthEdit->Value();
+        RowLayout layout;
+        layout.topIndent = settings.TopIndentEdit->Value();
+        layout.leftIndent = settings.LeftIndentEdit->Value();
+        layout.lineHeight = settings.LineHeightEdit->Value();
+        layout.rowSpace = settings.RowSpaceEdit->Value();
+        SetUpCodeImage(*Image1, ChartForm->Image1->GetPicture(), imageWidth, layout,
+                       TSettingsForm::ColourOf(*settings.CanvasImage));
+        timeline_.Start();
+
+        for (size_t position = 1; position <= text->size(); ++position) {
+            const auto length = static_cast<long long>(text->size());
+            const auto currentLength = static_cast<long long>(InputText()->size());
+            StatusBar1->SetPanelText(0, ProgressText(static_cast<long long>(position), length, currentLength));
+            ShowPlayedText(text, position);
+            AppClock().ProcessMessages();
+            PlayLetter((*text)[position - 1]);
+            RichEdit2->moveCursor(QTextCursor::End);
+            AppClock().ProcessMessages();
+            if (PauseBtn->Tag == 1) {
+                // Sleep until input arrives: a paused run uses no processor.
+                while (PauseBtn->Tag == 1)
+                    AppClock().WaitForMessages();
+                timeline_.Start();
+            }
+            if (StopBtn->Tag == 1) {
+                StopBtn->Tag = 0;
+                StatusBar1->SetPanelText(0, QStringLiteral("Process stopped. Ready."));
+                timeline_.Stop();
+                return;
+            }
+            timeline_.Wait(letterPause);
+            if (AdvanceCursor(*Image1, *ScrollBox1, widths)) {
+                RowLayout row;
+                row.rowSpace = settings.RowSpaceEdit->Value();
+                row.lineHeight = settings.LineHeightEdit->Value();
+                row.leftIndent = settings.LeftIndentEdit->Value();
+                WrapRow(*Image1, *ScrollBox1, row, TSettingsForm::ColourOf(*settings.CanvasImage));
+            }
+            text = InputText();
+        }
+        StopBtn->Click();
+        StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
+    } catch (const FrameworkError& error) {
+        Dialogs().ShowException(QString::fromStdString(error.what()));
+        Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
+                             MsgDlgType::mtError, false);
+        StopBtn->Click();
+    }
+    // A run that ended by itself leaves no stop request behind, so the pitch preview
+    // sounds until the next run.
+    StopBtn->Tag = 0;
+    timeline_.Stop();
+}
+
+void TMainForm::StopBtnClick() {
+    StopBtn->Tag = 1;
+    PauseBtn->Tag = 0;
+    PauseBtn->setText(QStringLiteral("&Pause"));
+    PauseBtn->setEnabled(false);
+    StopBtn->setEnabled(false);
+    GoBtn->setEnabled(true);
+    if (QApplication::focusWidget() == this)
+        GoBtn->setFocus();
+    AppClock().ProcessMessages();
+}
+
+void TMainForm::PauseBtnClick() {
+    if (PauseBtn->Tag == 0) {
+        PauseBtn->Tag = 1;
+        PauseBtn->setText(QStringLiteral("&Resume"));
+        StatusBar1->SetPanelText(0, QStringLiteral("Process paused."));
+    } else {
+        PauseBtn->Tag = 0;
+        PauseBtn->setText(QStringLiteral("&Pause"));
+        StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
+    }
+}
+
+void TMainForm::RichEdit1Change() {
+    StatusBar1->SetPanelText(2, LengthText(static_cast<long long>(InputText()->size())));
+}
+
+std::shared_ptr<const std::u32string> TMainForm::InputText() {
+    if (inputChanged_ || !inputText_) {
+        inputText_ = std::make_shared<const std::u32string>(InputTextOf(RichEdit1->toPlainText()));
+        inputChanged_ = false;
+    }
+    return inputText_;
+}
+
+void TMainForm::ShowPlayedText(const std::shared_ptr<const std::u32string>& text, size_t count) {
+    QTextDocument& document = *RichEdit2->document();
+    const std::u32string_view played = std::u32string_view(*text).substr(0, count);
+    // While the text is unchanged the output box only grows by the character just
+    // reached: append it instead of rewriting the whole text (which would make a long
+    // text cost more per character the further it plays).
+    if (text == shownText_ && count == shownCount_ + 1 && document.revision() == shownRevision_) {
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        end.insertText(DisplayTextOf(played.substr(count - 1)));
+    } else {
+        RichEdit2->setPlainText(DisplayTextOf(played));
+    }
+    shownText_ = text;
+    shownCount_ = count;
+    shownRevision_ = document.revision();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/KeyingTimeline.h"
+#include "engine/LetterKeying.h"
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QScrollArea;
+class TButton;
+class TImage;
+class TStatusBar;
+
+// The main window: the input and output boxes, the code image, the run buttons and the
+// status bar. Its handlers play the input text as Morse code.
+class TMainForm : public QWidget, private KeyingActions {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    // Keys one character completely, with the settings of the moment.
+    void PlayLetter(char32_t letter);
+    // Sounds the tone at `pitch` Hz for `duration` ms, unless sound is unavailable or a
+    // stop is requested.
+    void PlayTone(int pitch, int duration) override;
+    // Paints a bar `width` pixels wide, a line high, at the drawing cursor and moves the
+    // cursor past it.
+    void DrawSymbol(int width, Colour colour) override;
+
+    // The playback run and its controls.
+    void GoBtnClick();
+    void StopBtnClick();
+    void PauseBtnClick();
+    void RichEdit1Change();
+
+    QLabel* Label2;
+    QPlainTextEdit* RichEdit1;
+    TButton* ClearTextBtn;
+    TButton* LoadTextBtn;
+    TButton* SaveTextBtn;
+    QLabel* Label1;
+    QPlainTextEdit* RichEdit2;
+    TButton* ViewChartBtn;
+    TButton* LoadImageBtn;
+    TButton* SaveImageBtn;
+    QLabel* Label3;
+    QScrollArea* ScrollBox1;
+    TImage* Image1;
+    TButton* GoBtn;
+    TButton* StopBtn;
+    TButton* PauseBtn;
+    TButton* SettingsBtn;
+    TButton* AboutBtn;
+    TButton* ExitBtn;
+    TStatusBar* StatusBar1;
+    QLabel* DirLbl;
+
+private:
+    void Pause(int ms) override;
+    // The input box's text as the run walks it; rebuilt only after the text changed.
+    std::shared_ptr<const std::u32string> InputText();
+    // Shows the first `count` characters of `text` in the output box.
+    void ShowPlayedText(const std::shared_ptr<const std::u32string>& text, size_t count);
+    void SetUpLayout();
+
+    KeyingTimeline timeline_;
+    std::shared_ptr<const std::u32string> inputText_;
+    bool inputChanged_ = true;
+    // What the output box holds: the first shownCount_ characters of shownText_, as of
+    // the box's document revision shownRevision_.
+    std::shared_ptr<const std::u32string> shownText_;
+    size_t shownCount_ = 0;
+    int shownRevision_ = -1;
+};
+
+// The main window, from start-up to exit.
+extern TMainForm* MainForm;

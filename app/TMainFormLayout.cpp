@@ -1,0 +1,104 @@
+// The main window's controls at their fixed client positions and sizes.
+#include "TMainForm.h"
+
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+#include "platform/TStatusBar.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+
+namespace {
+
+void SetTextColour(QWidget* widget, QPalette::ColorRole role, Qt::GlobalColor colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* AddLabel(QWidget* parent, const char* caption, int left, int top, int width) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setGeometry(left, top, width, 13);
+    SetTextColour(label, QPalette::WindowText, Qt::blue);
+    return label;
+}
+
+TButton* AddButton(QWidget* parent, const char* caption, QRect geometry, Qt::GlobalColor colour) {
+    auto* button = new TButton(QString::fromUtf8(caption), parent);
+    button->setGeometry(geometry);
+    SetTextColour(button, QPalette::ButtonText, colour);
+    return button;
+}
+
+} // namespace
+
+void TMainForm::SetUpLayout() {
+    setWindowTitle(QStringLiteral("Dorvane   Version 1.1                  Pelmark Software"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(622, 433);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    Label2 = AddLabel(this, "Text input:", 16, 8, 50);
+    RichEdit1 = new QPlainTextEdit(this);
+    RichEdit1->setGeometry(15, 24, 593, 73);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetTextColour(RichEdit1, QPalette::Text, Qt::blue);
+    ClearTextBtn = AddButton(this, "&Clear Text Boxes", {272, 101, 105, 25}, Qt::blue);
+    LoadTextBtn = AddButton(this, "&Load Text File...", {384, 101, 105, 25}, Qt::blue);
+    SaveTextBtn = AddButton(this, "&Save Input Text...", {496, 101, 105, 25}, Qt::blue);
+    Label1 = AddLabel(this, "Text output:", 16, 112, 57);
+    RichEdit2 = new QPlainTextEdit(this);
+    RichEdit2->setGeometry(15, 128, 593, 73);
+    RichEdit2->setReadOnly(true);
+    RichEdit2->setUndoRedoEnabled(false);
+    RichEdit2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    {
+        // Red text on the button face; the selection stays visible without the focus.
+        QPalette palette = RichEdit2->palette();
+        palette.setColor(QPalette::Text, Qt::red);
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        RichEdit2->setPalette(palette);
+    }
+    ViewChartBtn = AddButton(this, "&View Morse Chart...", {264, 205, 113, 25}, Qt::blue);
+    LoadImageBtn = AddButton(this, "&Load Image...", {384, 205, 105, 25}, Qt::blue);
+    SaveImageBtn = AddButton(this, "S&ave Image...", {496, 205, 105, 25}, Qt::blue);
+    Label3 = AddLabel(this, "Morse code output:", 16, 216, 92);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setGeometry(15, 232, 593, 137);
+    ScrollBox1->setWidgetResizable(false);
+    Image1 = new TImage;
+    Image1->resize(589, 133);
+    ScrollBox1->setWidget(Image1);
+    GoBtn = AddButton(this, "&Go!", {24, 376, 75, 25}, Qt::darkGreen);
+    StopBtn = AddButton(this, "St&op", {104, 376, 75, 25}, Qt::red);
+    StopBtn->setEnabled(false);
+    PauseBtn = AddButton(this, "&Pause", {184, 376, 75, 25}, Qt::blue);
+    PauseBtn->setEnabled(false);
+    SettingsBtn = AddButton(this, "Se&ttings...", {384, 376, 75, 25}, Qt::blue);
+    AboutBtn = AddButton(this, "A&bout...", {464, 376, 75, 25}, Qt::blue);
+    AboutBtn->setToolTip(QStringLiteral("Contact info."));
+    ExitBtn = AddButton(this, "E&xit", {544, 376, 57, 25}, Qt::red);
+    StatusBar1 = new TStatusBar({250, 130, 130}, this);
+    StatusBar1->setGeometry(0, 414, 622, 19);
+    StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
+    StatusBar1->SetPanelText(1, QStringLiteral("Speed: 15 wpm"));
+    StatusBar1->SetPanelText(2, QStringLiteral("Length: 0 letters"));
+    DirLbl = new QLabel(this);
+    DirLbl->setGeometry(304, 8, 27, 13);
+    DirLbl->hide();
+
+    const QList<QWidget*> tabOrder = {GoBtn,        StopBtn,      PauseBtn,     SettingsBtn,
+                                      ClearTextBtn, LoadTextBtn,  SaveTextBtn,  ViewChartBtn,
+                                      LoadImageBtn, SaveImageBtn, AboutBtn,     ExitBtn,
+                                      RichEdit1,    RichEdit2,    ScrollBox1};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRect>
+#include <memory>
+
+class QPainter;
+
+// One graphic of one kind (bitmap, JPEG, icon, metafile) held by a Picture.
+class Graphic {
+public:
+    virtual ~Graphic() = default;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Paints the part `exposed` of the graphic, in its own pixel coordinates, at the
+    // same place on `painter`.
+    virtual void Draw(QPainter& painter, const QRect& exposed) const = 0;
+    virtual std::unique_ptr<Graphic> Clone() const = 0;
+};

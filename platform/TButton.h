@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPushButton>
+
+// A push button with an integer Tag and a Click() that runs its click handler as a
+// user's click would, even while the button is disabled.
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(const QString& caption, QWidget* parent = nullptr);
+
+    int Tag = 0;
+    void Click() { emit OnClick(); }
+
+signals:
+    // A click by the user or by Click(); connect the handler here.
+    void OnClick();
+};

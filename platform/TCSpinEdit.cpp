@@ -1,0 +1,45 @@
+#include "TCSpinEdit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+
+TCSpinEdit::TCSpinEdit(int value, int maxValue, int increment, QWidget* parent)
+    : QAbstractSpinBox(parent), maxValue_(maxValue), increment_(increment) {
+    setKeyboardTracking(true);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TCSpinEdit::OnChange);
+    SetValue(value);
+}
+
+QString TCSpinEdit::Text() const { return lineEdit()->text(); }
+
+void TCSpinEdit::SetText(const QString& text) { lineEdit()->setText(text); }
+
+int TCSpinEdit::Value() {
+    bool ok = false;
+    const int value = Text().trimmed().toInt(&ok);
+    if (ok)
+        return value;
+    SetText(QStringLiteral("1"));
+    return 1;
+}
+
+void TCSpinEdit::SetValue(int value) {
+    const QString text = QString::number(std::clamp(value, MinValue(), maxValue_));
+    if (Text() != text)
+        SetText(text);
+}
+
+void TCSpinEdit::stepBy(int steps) {
+    if (isReadOnly()) {
+        QApplication::beep();
+        return;
+    }
+    const long long next = static_cast<long long>(Value()) + static_cast<long long>(steps) * increment_;
+    SetValue(static_cast<int>(std::clamp<long long>(next, MinValue(), maxValue_)));
+}
+
+void TCSpinEdit::focusOutEvent(QFocusEvent* event) {
+    QAbstractSpinBox::focusOutEvent(event);
+    SetValue(Value());
+}

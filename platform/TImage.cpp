@@ -1,0 +1,73 @@
+#include "TImage.h"
+
+#include "FrameworkError.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
+
+void TImage::SetPicture(const Picture& picture) {
+    picture_.Assign(picture);
+    PictureChanged();
+}
+
+void TImage::SetGraphic(std::unique_ptr<Graphic> graphic) {
+    picture_.SetGraphic(std::move(graphic));
+    PictureChanged();
+}
+
+void TImage::SetAutoSize(bool on) {
+    autoSize_ = on;
+    PictureChanged();
+}
+
+void TImage::SetBitmapWidth(int width) {
+    picture_.GetBitmap().SetWidth(width);
+    PictureChanged();
+}
+
+void TImage::SetBitmapHeight(int height) {
+    picture_.GetBitmap().SetHeight(height);
+    PictureChanged();
+}
+
+Bitmap& TImage::CanvasBitmap() {
+    if (!picture_.GetGraphic()) {
+        Bitmap& bitmap = picture_.GetBitmap();
+        bitmap.SetWidth(width());
+        bitmap.SetHeight(height());
+        return bitmap;
+    }
+    if (Bitmap* bitmap = picture_.AsBitmap())
+        return *bitmap;
+    throw FrameworkError("Can only modify an image if it contains a bitmap");
+}
+
+void TImage::FillRect(int x, int y, int width, int height, Colour colour) {
+    CanvasBitmap().FillRect(x, y, width, height, colour);
+    update(QRect(x, y, width, height));
+}
+
+Colour TImage::Pixel(int x, int y) const {
+    const Bitmap* bitmap = picture_.AsBitmap();
+    return bitmap ? bitmap->Pixel(x, y) : White;
+}
+
+void TImage::PictureChanged() {
+    if (autoSize_ && picture_.GetGraphic())
+        resize(picture_.Width(), picture_.Height());
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    if (const Graphic* graphic = picture_.GetGraphic()) {
+        QPainter painter(this);
+        graphic->Draw(painter, event->rect());
+    }
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit OnClick();
+}

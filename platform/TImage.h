@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Colour.h"
+#include "Picture.h"
+
+#include <QWidget>
+
+// An image control: shows its picture at its top-left corner, sizes itself to the
+// picture while AutoSize is on, and paints only the part of it that is exposed.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    const Picture& GetPicture() const { return picture_; }
+    // Replaces the picture; the control resizes (AutoSize) and repaints.
+    void SetPicture(const Picture& picture);
+    void SetGraphic(std::unique_ptr<Graphic> graphic);
+
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+
+    // Resize the picture's bitmap (a picture of another kind is first replaced by an
+    // empty bitmap); the control follows.
+    void SetBitmapWidth(int width);
+    void SetBitmapHeight(int height);
+
+    // Set pixels of the picture's bitmap, as the canvas does: an empty picture gets a
+    // bitmap of the control's size; a picture of another kind throws FrameworkError
+    // "Can only modify an image if it contains a bitmap".
+    void FillRect(int x, int y, int width, int height, Colour colour);
+    void SetPixel(int x, int y, Colour colour) { FillRect(x, y, 1, 1, colour); }
+    // The colour of pixel (x, y) of the bitmap; white when there is none.
+    Colour Pixel(int x, int y) const;
+
+signals:
+    // A user's click on the control.
+    void OnClick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Bitmap& CanvasBitmap();
+    void PictureChanged();
+
+    Picture picture_;
+    bool autoSize_ = false;
+};

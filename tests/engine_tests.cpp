@@ -1,0 +1,188 @@
+// The alphabet, letter keying and the keying timeline, without any window.
+#include "engine/InputText.h"
+#include "engine/KeyingTimeline.h"
+#include "engine/LetterKeying.h"
+#include "engine/MorseAlphabet.h"
+#include "platform/FakeClock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Entry {
+    char32_t character;
+    const char* code;
+};
+
+// The alphabet as the chart gives it, written out independently of the code.
+const std::vector<Entry> Chart = {
+    {U'a', ".-"},     {U'b', "-..."},   {U'c', "-.-."},   {U'd', "-.."},    {U'e', "."},
+    {U'f', "..-."},   {U'g', "--."},    {U'h', "...."},   {U'i', ".."},     {U'j', ".---"},
+    {U'k', "-.-"},    {U'l', ".-.."},   {U'm', "--"},     {U'n', "-."},     {U'o', "---"},
+    {U'p', ".--."},   {U'q', "--.-"},   {U'r', ".-."},    {U's', "..."},    {U't', "-"},
+    {U'u', "..-"},    {U'v', "...-"},   {U'w', ".--"},    {U'x', "-..-"},   {U'y', "-.--"},
+    {U'z', "--.."},   {U'1', ".----"},  {U'2', "..---"},  {U'3', "...--"},  {U'4', "....-"},
+    {U'5', "....."},  {U'6', "-...."},  {U'7', "--..."},  {U'8', "---.."},  {U'9', "----."},
+    {U'0', "-----"},  {U',', "--..--"}, {U'.', ".-.-.-"}, {U'?', "..--.."}, {U';', "-.-.-"},
+    {U':', "---..."}, {U'/', "-..-."},  {U'-', "-....-"}, {U'\'', ".----."}, {U'(', "-.--.-"},
+    {U')', "-.--.-"}, {U'_', "..--.-"}, {0xC1, ".--.-"},  {0xC4, ".-.-"},   {0xC9, "..-.."},
+    {0xD1, "--.--"},  {0xD6, "---."},   {0xDC, "..--"},
+};
+
+TEST(MorseAlphabet, EveryEntryKeysItsCode) {
+    ASSERT_EQ(MorseAlphabet().size(), 53u);
+    ASSERT_EQ(Chart.size(), 53u);
+    for (size_t i = 0; i < Chart.size(); ++i) {
+        SCOPED_TRACE(static_cast<unsigned>(Chart[i].character));
+        EXPECT_EQ(MorseCodeOf(Chart[i].character), Chart[i].code);
+        EXPECT_EQ(MorseAlphabet()[i].code, Chart[i].code) << "test order";
+    }
+}
+
+TEST(MorseAlphabet, CapitalsAndSmallAccentedLettersShareCodes) {
+    for (char32_t c = U'a'; c <= U'z'; ++c)
+        EXPECT_EQ(MorseCodeOf(c - 32), MorseCodeOf(c));
+    const std::vector<std::pair<char32_t, char32_t>> accented = {
+        {0xE1, 0xC1}, {0xE4, 0xC4}, {0xE9, 0xC9}, {0xF1, 0xD1}, {0xF6, 0xD6}, {0xFC, 0xDC}};
+    for (auto [small, capital] : accented)
+        EXPECT_EQ(MorseCodeOf(small), MorseCodeOf(capital));
+    EXPECT_EQ(MorseCodeOf(U'('), MorseCodeOf(U')'));
+}
+
+TEST(MorseAlphabet, CharactersWithoutEntry) {
+    for (char32_t c : std::u32string(U"\r\n\t#!+=\"@&*<>[]{}|~`$%^") + char32_t(0) + char32_t(0xC0) +
+                          char32_t(0xFF) + char32_t(0x100) + char32_t(0x0410) + char32_t(0x1F600)) {
+        SCOPED_TRACE(static_cast<unsigned>(c));
+        EXPECT_TRUE(MorseCodeOf(c).empty());
+    }
+    EXPECT_TRUE(IsSpaceLetter(U' '));
+    EXPECT_FALSE(IsSpaceLetter(U'\t'));
+    EXPECT_FALSE(IsSpaceLetter(0xA0));
+}
+
+// Records keying as text: "bar 3 #ff", "tone 11000 40", "pause 100".
+class RecordingActions : public KeyingActions {
+public:
+    void DrawSymbol(int width, Colour colour) override {
+        log.push_back("bar " + std::to_string(width) + " " + std::to_string(colour));
+    }
+    void PlayTone(int pitch, int duration) override {
+        log.push_back("tone " + std::to_string(pitch) + " " + std::to_string(duration));
+    }
+    void Pause(int ms) override { log.push_back("pause " + std::to_string(ms)); }
+
+    std::vector<std::string> log;
+};
+
+KeyingValues TestValues() {
+    KeyingValues v;
+    v.spaceColour = 1;
+    v.dotColour = 2;
+    v.dashColour = 3;
+    v.pitch = 11000;
+    v.dotLength = 40;
+    v.dashLength = 200;
+    v.dotDashPause = 100;
+    v.spacePause = 250;
+    v.dotWidth = 3;
+    v.dashWidth = 8;
+    v.dotDashSpace = 4;
+    return v;
+}
+
+TEST(LetterKeying, ElementsGapsAndPauses) {
+    struct Case {
+        const char* name;
+        char32_t letter;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"E", U'E', {"bar 3 2", "tone 11000 40"}},
+        {"a", U'a', {"bar 3 2", "tone 11000 40", "bar 4 1", "pause 100", "bar 8 3", "tone 11000 200"}},
+        {"space", U' ', {"pause 250"}},
+        {"line feed", U'\n', {}},
+        {"hash", U'#', {}},
+        {"T", U'T', {"bar 8 3", "tone 11000 200"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingActions actions;
+        KeyLetter(c.letter, TestValues(), actions);
+        EXPECT_EQ(actions.log, c.log);
+    }
+}
+
+TEST(LetterKeying, ZeroKeysFiveDashesWithFourGaps) {
+    RecordingActions actions;
+    KeyLetter(U'0', TestValues(), actions);
+    ASSERT_EQ(actions.log.size(), 5u * 2 + 4u * 2);
+    EXPECT_EQ(std::count(actions.log.begin(), actions.log.end(), "tone 11000 200"), 5);
+    EXPECT_EQ(std::count(actions.log.begin(), actions.log.end(), "pause 100"), 4);
+    EXPECT_EQ(actions.log.back(), "tone 11000 200");
+}
+
+class TimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetAppClock(&clock); }
+    void TearDown() override { SetAppClock(nullptr); }
+    long long Ms(Clock::TimePoint t) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::TimePoint()).count();
+    }
+    FakeClock clock;
+};
+
+TEST_F(TimelineTest, WaitsEndAtDeadlinesFromTheSchedule) {
+    KeyingTimeline timeline;
+    timeline.Start();
+    EXPECT_EQ(Ms(*timeline.EventTime()), 0);
+    // Painting between events takes 7 ms: the wait absorbs it.
+    clock.WaitUntil(clock.Now() + 7ms);
+    timeline.Wait(40);
+    EXPECT_EQ(Ms(clock.Now()), 40);
+    EXPECT_EQ(Ms(*timeline.EventTime()), 40);
+    timeline.Wait(-5);
+    EXPECT_EQ(Ms(clock.Now()), 40) << "negative waits count as 0";
+}
+
+TEST_F(TimelineTest, FallingMoreThanOneWaitBehindRestartsFromNow) {
+    KeyingTimeline timeline;
+    timeline.Start();
+    clock.WaitUntil(clock.Now() + 90ms); // behind a 40 ms wait by 50 ms
+    timeline.Wait(40);
+    EXPECT_EQ(Ms(clock.Now()), 130);
+    clock.WaitUntil(clock.Now() + 60ms); // behind a 40 ms wait by 20 ms: catch up
+    timeline.Wait(40);
+    EXPECT_EQ(Ms(clock.Now()), 190);
+}
+
+TEST_F(TimelineTest, OutsideARunWaitsCountFromNowAndEventsCarryNoTime) {
+    KeyingTimeline timeline;
+    clock.WaitUntil(clock.Now() + 10ms);
+    EXPECT_FALSE(timeline.EventTime().has_value());
+    timeline.Wait(120);
+    EXPECT_EQ(Ms(clock.Now()), 130);
+    timeline.Start();
+    timeline.Stop();
+    EXPECT_FALSE(timeline.EventTime().has_value());
+}
+
+TEST(InputText, LineBreaksAreTwoCharactersAndCodePointsOne) {
+    EXPECT_EQ(InputTextOf(QStringLiteral("ab\ncd")), U"ab\r\ncd");
+    EXPECT_EQ(InputTextOf(QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80")), U"\u00E9\U0001F600");
+    EXPECT_EQ(DisplayTextOf(U"ab\r\ncd"), QStringLiteral("ab\ncd"));
+}
+
+TEST(InputText, ProgressAndLengthTexts) {
+    EXPECT_EQ(ProgressText(1, 3, 3), "33% - Playing letter 1 of 3");
+    EXPECT_EQ(ProgressText(2, 3, 3), "66% - Playing letter 2 of 3");
+    EXPECT_EQ(ProgressText(1, 200, 200), "0% - Playing letter 1 of 200");
+    EXPECT_EQ(ProgressText(1, 1, 7), "100% - Playing letter 1 of 7");
+    EXPECT_EQ(LengthText(1), "Length: 1 letters");
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+// The playback run on the main window: status texts, pause, stop, edits and errors,
+// driven by a fake clock that clicks and types at chosen moments.
+#include "support/AppFixture.h"
+#include "support/RecordingSoundBuffer.h"
+
+#include "app/TMainForm.h"
+#include "engine/CodeImage.h"
+#include "platform/TButton.h"
+#include "platform/TCSpinEdit.h"
+#include "platform/TImage.h"
+#include "platform/TStatusBar.h"
+#include "settings/TSettingsForm.h"
+#include "sound/SoundTable.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RunTest : public AppFixture {
+protected:
+    struct Status {
+        long long ms;
+        QString text;
+        QString output; // the output box when the status was set
+    };
+
+    void SetUp() override {
+        AppFixture::SetUp();
+        tone = std::make_shared<RecordingSoundBuffer>();
+        SoundTable[0].Buffer = tone;
+        ToneBuffer = 0;
+        SoundsLoaded = true;
+        QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet,
+                         [this](int panel, const QString& text) {
+                             if (panel == 0)
+                                 statuses.push_back({NowMs(), text, MainForm->RichEdit2->toPlainText()});
+                         });
+    }
+
+    void Run(const QString& text) {
+        MainForm->RichEdit1->setPlainText(text);
+        MainForm->GoBtnClick();
+    }
+
+    std::vector<QString> Texts() const {
+        std::vector<QString> texts;
+        for (const Status& s : statuses)
+            texts.push_back(s.text);
+        return texts;
+    }
+
+    void ExpectIdle() const {
+        EXPECT_TRUE(MainForm->GoBtn->isEnabled());
+        EXPECT_FALSE(MainForm->StopBtn->isEnabled());
+        EXPECT_FALSE(MainForm->PauseBtn->isEnabled());
+        EXPECT_EQ(MainForm->PauseBtn->text(), "&Pause");
+        EXPECT_EQ(MainForm->StopBtn->Tag, 0);
+        EXPECT_EQ(MainForm->PauseBtn->Tag, 0);
+    }
+
+    std::shared_ptr<RecordingSoundBuffer> tone;
+    std::vector<Status> statuses;
+};
+
+TEST_F(RunTest, StatusTextsAndOutputOfAbc) {
+    Run("abc");
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "33% - Playing letter 1 of 3",
+                                             "66% - Playing letter 2 of 3",
+                                             "100% - Playing letter 3 of 3", "Ready."}));
+    EXPECT_EQ(statuses[2].output, "a");
+    EXPECT_EQ(statuses[3].output, "ab");
+    EXPECT_EQ(MainForm->RichEdit2->toPlainText(), "abc");
+    EXPECT_EQ(MainForm->RichEdit2->textCursor().position(), 3) << "caret at the end";
+    ExpectIdle();
+}
+
+TEST_F(RunTest, OneCharacterLongTextsAndEmptyText) {
+    Run("e");
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "100% - Playing letter 1 of 1", "Ready."}));
+    statuses.clear();
+    Run(QString(200, 't'));
+    EXPECT_EQ(statuses.at(1).text, "0% - Playing letter 1 of 200");
+    EXPECT_EQ(statuses.at(200).text, "100% - Playing letter 200 of 200");
+    statuses.clear();
+    Run("");
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "Ready."}));
+    EXPECT_EQ(MainForm->StatusBar1->PanelText(2), "Length: 0 letters");
+}
+
+TEST_F(RunTest, TextsOfTenThousandCharactersOrMoreArePlayedAndShownWhole) {
+    SoundsLoaded = false;
+    SettingsForm->LetterPauseEdit->SetValue(1);
+    SettingsForm->DotDashPauseEdit->SetValue(1);
+    const QString text = QString("ab cd\n").repeated(2000);
+    Run(text);
+    EXPECT_EQ(statuses.back().text, "Ready.");
+    EXPECT_EQ(MainForm->RichEdit2->toPlainText(), text);
+}
+
+TEST_F(RunTest, LineBreaksPlayAsTwoSilentCharacters) {
+    Run("e\ne");
+    EXPECT_EQ(MainForm->StatusBar1->PanelText(2), "Length: 4 letters");
+    EXPECT_EQ(statuses.at(4).text, "100% - Playing letter 4 of 4");
+    // Each of CR and LF is followed by the letter pause and a cursor advance.
+    EXPECT_EQ(CursorX, 5 + 3 + 7 + 7 + 7 + 3 + 7);
+    EXPECT_EQ(MainForm->RichEdit2->toPlainText(), "e\ne");
+}
+
+TEST_F(RunTest, PauseMidCharacterFinishesItThenWaitsForResume) {
+    clock.At(clock.Now() + 10ms, [] { MainForm->PauseBtn->click(); });
+    clock.At(clock.Now() + 5000ms, [] { MainForm->PauseBtn->click(); });
+    Run("ab");
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
+                                             "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
+    // "a" (40 + 100 + 200 ms) is finished before the pause takes hold; after Resume the
+    // letter pause of "a" comes first.
+    ASSERT_EQ(tone->requests.size(), 12u);
+    EXPECT_EQ(tone->requests[3].at, clock.Now() - clock.Elapsed() + 340ms);
+    EXPECT_EQ(statuses[4].ms, 5000 + 250);
+    ExpectIdle();
+}
+
+TEST_F(RunTest, StopWhilePausedEndsAtOnce) {
+    clock.At(clock.Now() + 10ms, [] { MainForm->PauseBtn->click(); });
+    clock.At(clock.Now() + 1000ms, [] { MainForm->StopBtn->click(); });
+    Run("ab");
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
+                                             "Process stopped. Ready."}));
+    EXPECT_EQ(statuses.back().ms, 1000);
+    ExpectIdle();
+}
+
+TEST_F(RunTest, StopMidCharacterSilencesTheRestAndSkipsThePauseAndAdvance) {
+    clock.At(clock.Now() + 10ms, [] { MainForm->StopBtn->click(); });
+    Run("0a");
+    EXPECT_EQ(Texts().back(), "Process stopped. Ready.");
+    EXPECT_EQ(tone->requests.size(), 2u) << "only the first dash sounds";
+    EXPECT_EQ(statuses.back().ms, 200 + 4 * 100);
+    EXPECT_EQ(CursorX, 5 + 5 * 8 + 4 * 3);
+    ExpectIdle();
+}
+
+TEST_F(RunTest, StopDuringTheLastCharacterStillReportsTheStop) {
+    clock.At(clock.Now() + 400ms, [] { MainForm->StopBtn->click(); });
+    Run("et");
+    EXPECT_EQ(Texts().back(), "Process stopped. Ready.");
+    EXPECT_EQ(Texts().at(Texts().size() - 2), "100% - Playing letter 2 of 2");
+}
+
+TEST_F(RunTest, EditsDuringARunTakeEffectFromTheNextCharacter) {
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void()> edit;
+        std::vector<QString> statuses;
+        QString output;
+    };
+    const std::vector<Case> cases = {
+        {"cleared", "abc", [] { MainForm->RichEdit1->clear(); },
+         {"Playing.", "33% - Playing letter 1 of 3", "Ready."}, "a"},
+        {"appended", "ab",
+         [] {
+             MainForm->RichEdit1->moveCursor(QTextCursor::End);
+             MainForm->RichEdit1->insertPlainText("c");
+         },
+         {"Playing.", "50% - Playing letter 1 of 2", "66% - Playing letter 2 of 3",
+          "100% - Playing letter 3 of 3", "Ready."},
+         "abc"},
+        {"replaced", "abc", [] { MainForm->RichEdit1->setPlainText("xyz12"); },
+         {"Playing.", "33% - Playing letter 1 of 3", "40% - Playing letter 2 of 5",
+          "60% - Playing letter 3 of 5", "80% - Playing letter 4 of 5",
+          "100% - Playing letter 5 of 5", "Ready."},
+         "xyz12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statuses.clear();
+        clock.After(10ms, c.edit);
+        Run(c.text);
+        EXPECT_EQ(Texts(), c.statuses);
+        EXPECT_EQ(MainForm->RichEdit2->toPlainText(), c.output);
+    }
+}
+
+TEST_F(RunTest, AReplacedTextRebuildsTheOutputFromItsBeginning) {
+    clock.After(10ms, [] { MainForm->RichEdit1->setPlainText("xyz"); });
+    Run("abc");
+    EXPECT_EQ(statuses.at(2).output, "a");
+    EXPECT_EQ(statuses.at(3).output, "xy");
+}
+
+TEST_F(RunTest, APictureOfAnotherKindEndsTheRunThroughItsErrorPath) {
+    class OtherGraphic : public Graphic {
+    public:
+        int Width() const override { return 4; }
+        int Height() const override { return 4; }
+        void Draw(QPainter&, const QRect&) const override {}
+        std::unique_ptr<Graphic> Clone() const override { return std::make_unique<OtherGraphic>(); }
+    };
+    clock.After(10ms, [] { MainForm->Image1->SetGraphic(std::make_unique<OtherGraphic>()); });
+    Run("ab");
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ScriptedDialogs::Box>{
+                  {"exception", "Can only modify an image if it contains a bitmap.", MsgDlgType::mtError},
+                  {"message", "Error playing morse code. - GoBtnClick()", MsgDlgType::mtError}}));
+    EXPECT_EQ(Texts().back(), "50% - Playing letter 1 of 2") << "panel 0 keeps its last text";
+    ExpectIdle();
+}
+
+TEST_F(RunTest, PitchPreviewSoundsAfterARunEndedByItself) {
+    Run("e");
+    tone->requests.clear();
+    MainForm->PlayTone(11100, 120);
+    ASSERT_EQ(tone->requests.size(), 2u);
+    EXPECT_EQ(tone->requests[0].frequency, 11100u);
+    EXPECT_FALSE(tone->requests[0].at.has_value()) << "outside a run: at once";
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/DialogService.h"
+
+#include <deque>
+#include <vector>
+
+// A dialog service that records every box and answers question boxes from a script.
+class ScriptedDialogs : public DialogService {
+public:
+    struct Box {
+        QString kind; // "exception", "message" or "plain"
+        QString text;
+        MsgDlgType type = MsgDlgType::mtCustom;
+
+        bool operator==(const Box&) const = default;
+    };
+
+    void ShowException(const QString& message) override {
+        boxes.push_back({QStringLiteral("exception"), ExceptionText(message), MsgDlgType::mtError});
+    }
+    MsgDlgBtn MessageDlg(const QString& text, MsgDlgType type, bool yesNo) override {
+        boxes.push_back({QStringLiteral("message"), text, type});
+        if (!yesNo)
+            return MsgDlgBtn::mbOK;
+        if (answers.empty())
+            return MsgDlgBtn::mbNo;
+        const MsgDlgBtn answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowMessage(const QString& text) override {
+        boxes.push_back({QStringLiteral("plain"), text, MsgDlgType::mtCustom});
+    }
+
+    std::vector<Box> boxes;
+    // Answers to the question boxes, in order; No once they run out.
+    std::deque<MsgDlgBtn> answers;
+};
