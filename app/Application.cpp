@@ -5,6 +5,7 @@
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "settings/TSettingsForm.h"
+#include "sound/SoundDevice.h"
 
 #include <QApplication>
 
@@ -31,5 +32,6 @@ int RunSindrel(int argc, char* argv[]) {
         Dialogs().ShowException(QString::fromStdString(error.what()));
     }
     DestroyForms();
+    ReleaseSoundLayer();
     return 0;
 }

@@ -34,6 +34,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
         RichEdit1Change();
     });
     DirLbl->setText(QDir::currentPath() + QStringLiteral("/"));
+    InitSounds();
 }
 
 // ---- Keying ----------------------------------------------------------------

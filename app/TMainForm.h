@@ -30,6 +30,12 @@ public:
     // cursor past it.
     void DrawSymbol(int width, Colour colour) override;
 
+    // Opens the sound device and loads the tone sample; a failure is reported and the
+    // program runs silently.
+    void LoadSounds();
+    // LoadSounds under the wait cursor; returns 1.
+    int InitSounds();
+
     // The playback run and its controls.
     void GoBtnClick();
     void StopBtnClick();
@@ -75,6 +81,9 @@ private:
     size_t shownCount_ = 0;
     int shownRevision_ = -1;
 };
+
+// The folder under the program folder that holds the tone sample.
+extern const QString TonesFolder;
 
 // The main window, from start-up to exit.
 extern TMainForm* MainForm;

@@ -2,20 +2,36 @@
 
 #include "app/Application.h"
 #include "app/TMainForm.h"
+#include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
+
+#include <QDir>
+#include <QFile>
 
 void AppFixture::SetUp() {
     SetAppClock(&clock);
     SetDialogs(&dialogs);
-    SoundsLoaded = false;
+    startFolder = QDir::currentPath();
+    ASSERT_TRUE(folder.isValid());
+    PrepareFolder(folder.path());
+    CreateWindows();
+}
+
+void AppFixture::PrepareFolder(const QString& path) {
+    QDir(path).mkdir("Tones");
+    QFile::copy(SINDREL_DATA_DIR "/Tones/Tone001.wav", path + "/Tones/Tone001.wav");
+}
+
+void AppFixture::CreateWindows() {
+    QDir::setCurrent(folder.path());
     CreateForms();
+    QDir::setCurrent(startFolder);
     MainForm->show();
 }
 
 void AppFixture::TearDown() {
     DestroyForms();
-    SoundTable = {};
-    SoundsLoaded = false;
+    ReleaseSoundLayer();
     SetDialogs(nullptr);
     SetAppClock(nullptr);
 }

@@ -3,18 +3,25 @@
 #include "ScriptedDialogs.h"
 #include "platform/FakeClock.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // The whole application's windows on the offscreen platform, with a fake clock and
-// scripted dialogs; the windows are made afresh for every test.
+// scripted dialogs; the windows are made afresh for every test, started from a fresh
+// program folder that holds the tone sample.
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Prepares the program folder before the windows are made.
+    virtual void PrepareFolder(const QString& folder);
+    void CreateWindows();
 
     // Milliseconds since the fixture's clock started.
     long long NowMs() const;
 
     FakeClock clock;
     ScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    QString startFolder;
 };

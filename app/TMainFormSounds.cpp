@@ -1,0 +1,42 @@
+// Start-up of the tone layer: opening the device and loading the tone sample.
+#include "TMainForm.h"
+
+#include "platform/Clock.h"
+#include "platform/DialogService.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundTable.h"
+#include "sound/WaveFile.h"
+#include "sound/WaveFormat.h"
+
+#include <QApplication>
+#include <QLabel>
+
+const QString TonesFolder = QStringLiteral("Tones/");
+
+void TMainForm::LoadSounds() {
+    bool loaded = false;
+    try {
+        if (InitSoundDevice()) {
+            const QString path = DirLbl->text() + TonesFolder + QStringLiteral("Tone001.wav");
+            ToneBuffer = LoadWaveFile(path.toStdString(), BufferFrequencyControl | BufferPanControl |
+                                                              BufferVolumeControl);
+            loaded = ToneBuffer != -1;
+        }
+    } catch (const std::exception& error) {
+        Dialogs().ShowException(QString::fromUtf8(error.what()));
+    }
+    SoundsLoaded = loaded;
+    if (!loaded) {
+        Dialogs().MessageDlg(QStringLiteral("Error loading WAV sounds. Please make sure the 'Tones' folder "
+                                            "exists in the directory of this program. - LoadSounds()"),
+                             MsgDlgType::mtError, false);
+    }
+}
+
+int TMainForm::InitSounds() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LoadSounds();
+    AppClock().ProcessMessages();
+    QApplication::restoreOverrideCursor();
+    return 1;
+}

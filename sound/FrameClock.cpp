@@ -1,0 +1,47 @@
+#include "FrameClock.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+double Seconds(Clock::TimePoint t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+} // namespace
+
+DllFrameClock::DllFrameClock(int rate, double bandwidth) : rate_(rate), bandwidth_(bandwidth) {}
+
+void DllFrameClock::Reset(double now, int frames) {
+    e2_ = static_cast<double>(frames) / rate_;
+    t0_ = now;
+    t1_ = now + e2_;
+    const double omega = 2 * std::numbers::pi * bandwidth_ * e2_;
+    b_ = std::numbers::sqrt2 * omega;
+    c_ = omega * omega;
+    started_ = true;
+}
+
+void DllFrameClock::PeriodStart(std::int64_t first, int frames) {
+    const double now = Seconds(std::chrono::steady_clock::now());
+    const bool contiguous = first == periodFirst_ + periodFrames_ && frames == periodFrames_;
+    const double error = now - t1_;
+    // A stall of several periods (a paused or starved stream) starts the loop afresh.
+    if (!started_ || !contiguous || std::fabs(error) > 4 * e2_) {
+        Reset(now, frames);
+    } else {
+        t0_ = t1_;
+        t1_ += b_ * error + e2_;
+        e2_ += c_ * error;
+    }
+    periodFirst_ = first;
+    periodFrames_ = frames;
+}
+
+double DllFrameClock::FrameAt(Clock::TimePoint t) const {
+    const double period = t1_ - t0_;
+    if (!started_ || period <= 0)
+        return static_cast<double>(periodFirst_);
+    return static_cast<double>(periodFirst_) + (Seconds(t) - t0_) / period * periodFrames_;
+}

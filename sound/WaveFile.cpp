@@ -1,0 +1,104 @@
+#include "WaveFile.h"
+
+#include "Mixer.h"
+#include "RiffReader.h"
+#include "SoundDevice.h"
+#include "SoundTable.h"
+
+#include <QFile>
+#include <span>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::uint16_t Le16(const std::byte* p) {
+    return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | (std::to_integer<unsigned>(p[1]) << 8));
+}
+std::uint32_t Le32(const std::byte* p) {
+    return static_cast<std::uint32_t>(Le16(p)) | (static_cast<std::uint32_t>(Le16(p + 2)) << 16);
+}
+
+int FirstFreeSlot() {
+    for (int i = 0; i < SoundSlotCount; ++i) {
+        if (SoundTable[static_cast<size_t>(i)].InUse == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int LoadWaveFile(const std::string& path, std::uint32_t flags) {
+    const int slot = FirstFreeSlot();
+    if (slot < 0)
+        return -1;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // Mapped, not read: only the chunks walked are touched. The file is closed when
+    // this returns, on every path.
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !mapped)
+        return -1;
+    RiffReader riff(std::as_bytes(std::span(mapped, static_cast<size_t>(size))));
+
+    RiffChunk wave;
+    RiffChunk fmt;
+    if (!riff.DescendRiff("WAVE", wave) || !riff.DescendChunk("fmt ", wave, fmt))
+        return -1;
+    // 18 bytes, though a PCM body is usually 16: the last two are never used.
+    std::byte block[18];
+    if (riff.Read(block, sizeof block) < sizeof block)
+        return -1;
+    WaveFormat fileFormat;
+    fileFormat.formatTag = Le16(block);
+    fileFormat.channels = Le16(block + 2);
+    fileFormat.samplesPerSec = Le32(block + 4);
+    fileFormat.avgBytesPerSec = Le32(block + 8);
+    fileFormat.blockAlign = Le16(block + 12);
+    fileFormat.bitsPerSample = Le16(block + 14);
+    if (fileFormat.formatTag != WaveFormatPcm)
+        return -1;
+    RiffChunk data;
+    if (!riff.Ascend(fmt) || !riff.DescendChunk("data", wave, data))
+        return -1;
+    // A size the device would refuse anyway is not worth allocating for.
+    if (data.size > MaxBufferBytes)
+        return -1;
+    std::vector<std::byte> copy;
+    try {
+        copy.resize(data.size); // what the file lacks of the declared size stays silence
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    riff.Read(copy.data(), copy.size());
+
+    SoundSlot& entry = SoundTable[static_cast<size_t>(slot)];
+    entry.SampleRate = static_cast<std::int32_t>(fileFormat.samplesPerSec);
+    entry.DataSize = static_cast<std::int32_t>(data.size);
+    entry.InUse = 1;
+
+    BufferDescription description;
+    description.flags = flags | BufferStatic | BufferSoftware;
+    description.bufferBytes = data.size;
+    description.format.formatTag = WaveFormatPcm;
+    description.format.channels = fileFormat.channels;
+    description.format.samplesPerSec = fileFormat.samplesPerSec;
+    description.format.blockAlign = fileFormat.blockAlign;
+    description.format.bitsPerSample = fileFormat.bitsPerSample;
+    description.format.avgBytesPerSec = fileFormat.blockAlign * fileFormat.samplesPerSec;
+    description.format.extraSize = 0;
+    std::shared_ptr<SoundBuffer> buffer;
+    if (OpenedSoundDevice)
+        buffer = OpenedSoundDevice->GetMixer().CreateBuffer(description, copy);
+    if (!buffer) {
+        // The slot claimed above is given back.
+        entry = SoundSlot{};
+        entry.Index = slot;
+        return -1;
+    }
+    entry.Buffer = std::move(buffer);
+    return slot;
+}
