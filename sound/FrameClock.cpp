@@ -9,6 +9,10 @@ double Seconds(Clock::TimePoint t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
+// The loop's bandwidth narrows from this to the configured one over its first periods.
+constexpr double StartBandwidth = 8.0;
+constexpr int NarrowingPeriods = 400;
+
 } // namespace
 
 DllFrameClock::DllFrameClock(int rate, double bandwidth) : rate_(rate), bandwidth_(bandwidth) {}
@@ -17,10 +21,15 @@ void DllFrameClock::Reset(double now, int frames) {
     e2_ = static_cast<double>(frames) / rate_;
     t0_ = now;
     t1_ = now + e2_;
-    const double omega = 2 * std::numbers::pi * bandwidth_ * e2_;
+    periodsSinceReset_ = 0;
+    SetBandwidth(StartBandwidth);
+    started_ = true;
+}
+
+void DllFrameClock::SetBandwidth(double hertz) {
+    const double omega = 2 * std::numbers::pi * hertz * e2_;
     b_ = std::numbers::sqrt2 * omega;
     c_ = omega * omega;
-    started_ = true;
 }
 
 void DllFrameClock::PeriodStart(std::int64_t first, int frames) {
@@ -34,6 +43,12 @@ void DllFrameClock::PeriodStart(std::int64_t first, int frames) {
         t0_ = t1_;
         t1_ += b_ * error + e2_;
         e2_ += c_ * error;
+        if (periodsSinceReset_ < NarrowingPeriods) {
+            ++periodsSinceReset_;
+            // Geometric narrowing keeps the loop locked while it slows down.
+            const double progress = static_cast<double>(periodsSinceReset_) / NarrowingPeriods;
+            SetBandwidth(StartBandwidth * std::pow(bandwidth_ / StartBandwidth, progress));
+        }
     }
     periodFirst_ = first;
     periodFrames_ = frames;

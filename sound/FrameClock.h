@@ -19,13 +19,15 @@ public:
 // smoothed away, and a device clock a little fast or slow is followed without jumps.
 class DllFrameClock : public FrameClock {
 public:
-    // `rate`: the stream's nominal frames per second; `bandwidth`: the loop's in Hz.
-    explicit DllFrameClock(int rate, double bandwidth = 0.5);
+    // `rate`: the stream's nominal frames per second. The loop starts wide, to lock on
+    // within a fraction of a second, and narrows to `bandwidth` Hz to smooth jitter.
+    explicit DllFrameClock(int rate, double bandwidth = 0.05);
     void PeriodStart(std::int64_t first, int frames) override;
     double FrameAt(Clock::TimePoint t) const override;
 
 private:
     void Reset(double now, int frames);
+    void SetBandwidth(double hertz);
 
     int rate_;
     double bandwidth_;
@@ -37,6 +39,7 @@ private:
     double e2_ = 0; // filtered period length
     double b_ = 0;
     double c_ = 0;
+    int periodsSinceReset_ = 0;
 };
 
 // Frame n plays exactly at origin + n / rate: for rendering offline and for tests

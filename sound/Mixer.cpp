@@ -251,6 +251,7 @@ void Mixer::Render(float* out, int frames) {
     for (int i = 0; i < frames * channels_; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
     renderedFrames_ += frames;
+    published_.store(renderedFrames_, std::memory_order_release);
 }
 
 void Mixer::RenderSegment(float* out, int frames) {

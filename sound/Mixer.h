@@ -5,6 +5,7 @@
 #include "SpscQueue.h"
 #include "WaveFormat.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -31,6 +32,8 @@ public:
     // each within -1 to 1). Never blocks, allocates or locks.
     void Render(float* out, int frames);
 
+    // Frames rendered so far; any thread.
+    std::int64_t RenderedFrames() const { return published_.load(std::memory_order_acquire); }
     int Rate() const { return rate_; }
     int Channels() const { return channels_; }
     // The stop fade's length in the sample's own time, in seconds.
@@ -68,4 +71,5 @@ private:
     std::vector<Command> pending_;
     std::int64_t renderedFrames_ = 0;
     std::int64_t lastCommandFrame_ = 0;
+    std::atomic<std::int64_t> published_{0};
 };

@@ -59,7 +59,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
         options.makeClock ? options.makeClock(rate) : std::make_unique<DllFrameClock>(rate);
     device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock));
     device->scratch_.resize(static_cast<size_t>(device->spec_.samples) * 2);
-    device->SetPaused(options.startPaused);
+    SDL_PauseAudioDevice(device->device_, 0);
     return device;
 }
 
@@ -67,8 +67,6 @@ SoundDevice::~SoundDevice() {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-
-void SoundDevice::SetPaused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
 
 void SoundDevice::Callback(void* self, Uint8* stream, int bytes) {
     auto& device = *static_cast<SoundDevice*>(self);

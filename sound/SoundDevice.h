@@ -20,8 +20,6 @@ public:
     struct Options {
         // Without a factory the stream clock is tracked against the steady clock.
         FrameClockFactory makeClock;
-        // Leaves the stream paused until SetPaused(false).
-        bool startPaused = false;
     };
 
     // Opens the default output; nullptr when SDL finds no usable output.
@@ -29,8 +27,10 @@ public:
     ~SoundDevice();
 
     Mixer& GetMixer() { return *mixer_; }
-    // Pauses or resumes the stream; requests sent meanwhile wait in the mixer.
-    void SetPaused(bool paused);
+    // While locked the audio thread waits: requests sent meanwhile reach the mixer
+    // together when the stream is unlocked.
+    void LockStream() { SDL_LockAudioDevice(device_); }
+    void UnlockStream() { SDL_UnlockAudioDevice(device_); }
     const SDL_AudioSpec& Spec() const { return spec_; }
     // Frames rendered per audio period.
     int PeriodFrames() const { return spec_.samples; }

@@ -13,11 +13,13 @@ void AppFixture::SetUp() {
     SetDialogs(&dialogs);
     startFolder = QDir::currentPath();
     ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).removeRecursively();
+    QDir().mkpath(folder.path());
     PrepareFolder(folder.path());
     CreateWindows();
 }
 
-void AppFixture::PrepareFolder(const QString& path) {
+void AppFixture::CopyToneSample(const QString& path) {
     QDir(path).mkdir("Tones");
     QFile::copy(SINDREL_DATA_DIR "/Tones/Tone001.wav", path + "/Tones/Tone001.wav");
 }

@@ -13,8 +13,9 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Prepares the program folder before the windows are made.
-    virtual void PrepareFolder(const QString& folder);
+    // Prepares the program folder before the windows are made: by default, the tone.
+    virtual void PrepareFolder(const QString& path) { CopyToneSample(path); }
+    static void CopyToneSample(const QString& folder);
     void CreateWindows();
 
     // Milliseconds since the fixture's clock started.

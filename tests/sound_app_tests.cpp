@@ -1,0 +1,179 @@
+// Loading the tone at start-up, and keyed text through the real SDL stream.
+#include "support/AppFixture.h"
+
+#include "app/TMainForm.h"
+#include "bench/ToneEdges.h"
+#include "platform/TCSpinEdit.h"
+#include "settings/TSettingsForm.h"
+#include "sound/SoundDevice.h"
+#include "sound/Mixer.h"
+#include "sound/SoundTable.h"
+#include "support/WaveBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString LoadError = "Error loading WAV sounds. Please make sure the 'Tones' folder exists in the "
+                          "directory of this program. - LoadSounds()";
+
+// Starts the program from a folder set up by `prepare`, with `driver` as SDL's driver.
+class LoadSoundsTest : public AppFixture {
+protected:
+    void SetUp() override {}
+    void Start(std::function<void(const QString&)> prepare, const char* driver = "dummy") {
+        prepare_ = std::move(prepare);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        AppFixture::SetUp();
+    }
+    void TearDown() override {
+        AppFixture::TearDown();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void PrepareFolder(const QString& path) override { prepare_(path); }
+
+    std::function<void(const QString&)> prepare_;
+};
+
+void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+TEST_F(LoadSoundsTest, EachFailureShowsTheErrorBoxAndRunsSilently) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        const char* driver;
+    };
+    const std::vector<Case> cases = {
+        {"no Tones folder", [](const QString&) {}, "dummy"},
+        {"no tone file", [](const QString& path) { QDir(path).mkdir("Tones"); }, "dummy"},
+        {"not a PCM file",
+         [](const QString& path) {
+             QDir(path).mkdir("Tones");
+             WriteFile(path + "/Tones/Tone001.wav",
+                       WaveBuilder().Chunk("fmt ", WaveBuilder::Format(3, 1, 11025, 32))
+                           .Chunk("data", WaveBuilder::Samples16(100)).File());
+         },
+         "dummy"},
+        {"no sound device", &AppFixture::CopyToneSample, "no-such-driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.prepare, c.driver);
+        EXPECT_EQ(dialogs.boxes, (std::vector<ScriptedDialogs::Box>{{"message", LoadError, MsgDlgType::mtError}}));
+        EXPECT_FALSE(SoundsLoaded);
+        MainForm->RichEdit1->setPlainText("t");
+        MainForm->GoBtnClick();
+        // Only the letter pause is waited: the dash takes no time.
+        ASSERT_EQ(clock.Waits().size(), 1u);
+        EXPECT_EQ(clock.Waits()[0].deadline - clock.Waits()[0].start, 250ms);
+        TearDown();
+        dialogs.boxes.clear();
+        clock.ClearWaits();
+    }
+}
+
+TEST_F(LoadSoundsTest, TheToneLoadsFromTheProgramFolder) {
+    Start(&AppFixture::CopyToneSample);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(SoundsLoaded);
+    EXPECT_EQ(ToneBuffer, 0);
+    EXPECT_EQ(SoundTable[0].SampleRate, 11025);
+}
+
+// Maps the first time asked for onto the frame being rendered, and every later time
+// exactly from there: the fake clock's times become frames of the stream.
+class AnchoredFrameClock : public FrameClock {
+public:
+    explicit AnchoredFrameClock(int rate) : rate_(rate) {}
+    void PeriodStart(std::int64_t first, int) override { first_ = first; }
+    double FrameAt(Clock::TimePoint t) const override {
+        if (!anchored_) {
+            anchored_ = true;
+            anchorFrame_ = first_;
+            anchorTime_ = t;
+        }
+        return static_cast<double>(anchorFrame_) + std::chrono::duration<double>(t - anchorTime_).count() * rate_;
+    }
+
+private:
+    int rate_;
+    std::int64_t first_ = 0;
+    mutable bool anchored_ = false;
+    mutable std::int64_t anchorFrame_ = 0;
+    mutable Clock::TimePoint anchorTime_{};
+};
+
+// Keys text through SDL's disk driver, which writes the mixed stream to a file.
+class DiskOutputTest : public AppFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(output.isValid());
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        setenv("SDL_DISKAUDIOFILE", output.filePath("stream.raw").toUtf8().constData(), 1);
+        SoundDevice::Options options;
+        options.makeClock = [](int rate) { return std::make_unique<AnchoredFrameClock>(rate); };
+        SetSoundDeviceOptions(options);
+        AppFixture::SetUp();
+    }
+    void TearDown() override {
+        AppFixture::TearDown();
+        SetSoundDeviceOptions({});
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
+    QTemporaryDir output;
+};
+
+TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
+    ASSERT_TRUE(SoundsLoaded);
+    const SDL_AudioSpec spec = OpenedSoundDevice->Spec();
+    ASSERT_EQ(spec.format, AUDIO_F32SYS);
+    // The stream runs as fast as it can: it waits while the text is keyed on the fake
+    // clock, so that every request reaches it together.
+    OpenedSoundDevice->LockStream();
+    MainForm->RichEdit1->setPlainText("ab");
+    MainForm->GoBtnClick();
+    const Mixer& mixer = OpenedSoundDevice->GetMixer();
+    const std::int64_t needed = mixer.RenderedFrames() + 2 * spec.freq;
+    OpenedSoundDevice->UnlockStream();
+    for (int i = 0; i < 1000 && mixer.RenderedFrames() < needed; ++i)
+        std::this_thread::sleep_for(10ms);
+    ReleaseSoundLayer(); // closes the stream and its file
+    const QString path = output.filePath("stream.raw");
+    const qint64 bytesNeeded = needed * spec.channels * 4;
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    ASSERT_GE(raw.size(), bytesNeeded);
+    std::vector<float> left(static_cast<size_t>(raw.size()) / 4 / spec.channels);
+    const auto* frames = reinterpret_cast<const float*>(raw.constData());
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = frames[i * spec.channels];
+
+    const ToneEdges edges = FindToneEdges(left, spec.freq, 700);
+    // "a" = .-  and "b" = -... with dot 40, dash 200, gaps 100 and letter pause 250 ms.
+    const std::vector<double> rises = {0, 140, 590, 890, 1030, 1170};
+    const std::vector<double> falls = {40, 340, 790, 930, 1070, 1210};
+    ASSERT_EQ(edges.rises.size(), rises.size());
+    ASSERT_EQ(edges.falls.size(), falls.size());
+    const double msPerFrame = 1000.0 / spec.freq;
+    for (size_t i = 0; i < rises.size(); ++i) {
+        EXPECT_NEAR((edges.rises[i] - edges.rises[0]) * msPerFrame, rises[i], 0.1) << "rise " << i;
+        EXPECT_NEAR((edges.falls[i] - edges.rises[0]) * msPerFrame, falls[i], 0.1) << "fall " << i;
+    }
+}
+
+} // namespace
