@@ -12,7 +12,7 @@
 void CreateForms() {
     MainForm = new TMainForm;
     ChartForm = new TChartForm(MainForm);
-    SettingsForm = new TSettingsForm(MainForm);
+    SettingsForm = new TSettingsForm(*MainForm, MainForm);
 }
 
 void DestroyForms() {

@@ -10,9 +10,11 @@
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
+#include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,12 +31,36 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
     connect(StopBtn, &TButton::OnClick, this, &TMainForm::StopBtnClick);
     connect(PauseBtn, &TButton::OnClick, this, &TMainForm::PauseBtnClick);
+    connect(ExitBtn, &TButton::OnClick, this, &TMainForm::ExitBtnClick);
+    connect(SettingsBtn, &TButton::OnClick, this, &TMainForm::SettingsBtnClick);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
         inputChanged_ = true;
         RichEdit1Change();
     });
     DirLbl->setText(QDir::currentPath() + QStringLiteral("/"));
     InitSounds();
+}
+
+// ---- Start and end ---------------------------------------------------------
+
+QString TMainForm::ProgramFolder() const { return DirLbl->text(); }
+
+void TMainForm::ShowSpeedText(const QString& text) { StatusBar1->SetPanelText(1, text); }
+
+void TMainForm::SettingsBtnClick() { SettingsForm->exec(); }
+
+void TMainForm::ShutDown() {
+    StopBtn->Click();
+    QCoreApplication::quit();
+    CloseSoundDevice();
+    showMinimized();
+    AppClock().ProcessMessages();
+    QCoreApplication::quit();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    ExitBtn->Click();
+    QWidget::closeEvent(event);
 }
 
 // ---- Keying ----------------------------------------------------------------

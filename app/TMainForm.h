@@ -2,6 +2,7 @@
 
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
+#include "settings/SettingsHost.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,7 +17,7 @@ class TStatusBar;
 
 // The main window: the input and output boxes, the code image, the run buttons and the
 // status bar. Its handlers play the input text as Morse code.
-class TMainForm : public QWidget, private KeyingActions {
+class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -29,6 +30,16 @@ public:
     // Paints a bar `width` pixels wide, a line high, at the drawing cursor and moves the
     // cursor past it.
     void DrawSymbol(int width, Colour colour) override;
+
+    // Presses Stop, ends the event loop, closes the tone layer and minimises the
+    // window: the end of the program, by Exit or by closing the window.
+    void ShutDown();
+    void ExitBtnClick() { ShutDown(); }
+    void SettingsBtnClick();
+
+    // SettingsHost
+    QString ProgramFolder() const override;
+    void ShowSpeedText(const QString& text) override;
 
     // Opens the sound device and loads the tone sample; a failure is reported and the
     // program runs silently.
@@ -63,6 +74,10 @@ public:
     TButton* ExitBtn;
     TStatusBar* StatusBar1;
     QLabel* DirLbl;
+
+protected:
+    // Closing the window presses Exit.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Pause(int ms) override;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Colour.h"
+
 #include <QString>
+#include <optional>
 
 // Kinds of message box.
 enum class MsgDlgType { mtError, mtConfirmation, mtInformation, mtWarning, mtCustom };
@@ -21,6 +24,9 @@ public:
     virtual MsgDlgBtn MessageDlg(const QString& text, MsgDlgType type, bool yesNo) = 0;
     // A plain box with the application's title, no icon and OK.
     virtual void ShowMessage(const QString& text) = 0;
+    // The standard colour dialog with `initial` chosen; the colour confirmed, or none
+    // when cancelled. Its custom colours live as long as the program.
+    virtual std::optional<Colour> ChooseColour(Colour initial) = 0;
 };
 
 // The service in use; the Qt one unless a test set another.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <thread>
 
 Clock::TimePoint QtClock::Now() const { return std::chrono::steady_clock::now(); }
 
@@ -13,9 +14,12 @@ void QtClock::WaitUntil(TimePoint deadline) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
         QEventLoop loop;
         QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (QCoreApplication::closingDown())
+        // Once the program is ending no event loop runs any more: the wait still
+        // lasts its full time, so a tone in progress keeps its length.
+        if (loop.exec() == -1) {
+            std::this_thread::sleep_until(deadline);
             return;
+        }
     }
 }
 

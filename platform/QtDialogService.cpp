@@ -1,5 +1,6 @@
 #include "QtDialogService.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -62,6 +63,13 @@ MsgDlgBtn QtDialogService::MessageDlg(const QString& text, MsgDlgType type, bool
 void QtDialogService::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
     box.exec();
+}
+
+std::optional<Colour> QtDialogService::ChooseColour(Colour initial) {
+    QColorDialog dialog(QColor(ToQRgb(initial)));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FromQRgb(dialog.selectedColor().rgb());
 }
 
 namespace {

@@ -8,4 +8,5 @@ public:
     void ShowException(const QString& message) override;
     MsgDlgBtn MessageDlg(const QString& text, MsgDlgType type, bool yesNo) override;
     void ShowMessage(const QString& text) override;
+    std::optional<Colour> ChooseColour(Colour initial) override;
 };

@@ -43,3 +43,8 @@ void TCSpinEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusOutEvent(event);
     SetValue(Value());
 }
+
+void TCSpinEdit::SetHint(const QString& hint, bool show) {
+    hint_ = hint;
+    setToolTip(show ? hint : QString());
+}

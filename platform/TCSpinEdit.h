@@ -25,6 +25,10 @@ public:
 
     void stepBy(int steps) override;
 
+    // The box's hint; shown on hover only when `show` is true.
+    void SetHint(const QString& hint, bool show);
+    QString Hint() const { return hint_; }
+
 signals:
     // The text changed, by the program or by the user.
     void OnChange();
@@ -35,6 +39,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    QString hint_;
     int maxValue_;
     int increment_;
 };

@@ -1,13 +1,22 @@
 #include "TSettingsForm.h"
 
+#include "SettingsHost.h"
+#include "SettingsStore.h"
+#include "SpeedPresets.h"
+#include "platform/DialogService.h"
+
 #include "engine/CodeImage.h"
 #include "platform/TButton.h"
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -16,10 +25,12 @@ TSettingsForm* SettingsForm = nullptr;
 namespace {
 
 constexpr int SwatchSize = 15;
+// Settings.dat is a few dozen bytes; a larger file is read no further than this.
+constexpr qint64 MaxStoreBytes = 1 << 20;
 
 } // namespace
 
-TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
+TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(622, 433);
 
@@ -46,13 +57,14 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
     wpmLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     wpmLabel->setBuddy(WPMBox);
     PitchEdit = AddNumberRow(GroupBox2, 53, 184, 73, "&Pitch (WAV file Hz):", 11000, 9999999, 100);
-    DotLengthEdit = AddNumberRow(GroupBox2, 85, 184, 73, "Do&t duration:", 40, 9999999, 5);
-    DashLengthEdit = AddNumberRow(GroupBox2, 117, 184, 73, "Da&sh duration:", 200, 9999999, 5);
+    // The duration boxes have hints that are never shown.
+    DotLengthEdit = AddNumberRow(GroupBox2, 85, 184, 73, "Do&t duration:", 40, 9999999, 5, false);
+    DashLengthEdit = AddNumberRow(GroupBox2, 117, 184, 73, "Da&sh duration:", 200, 9999999, 5, false);
     DotDashPauseEdit =
-        AddNumberRow(GroupBox2, 149, 184, 73, "Pa&use between dots and dashes:", 100, 9999999, 5);
-    SpacePauseEdit = AddNumberRow(GroupBox2, 181, 184, 73, "W&hite space pause:", 200, 9999999, 5);
+        AddNumberRow(GroupBox2, 149, 184, 73, "Pa&use between dots and dashes:", 100, 9999999, 5, false);
+    SpacePauseEdit = AddNumberRow(GroupBox2, 181, 184, 73, "W&hite space pause:", 200, 9999999, 5, false);
     LetterPauseEdit =
-        AddNumberRow(GroupBox2, 213, 184, 73, "Pause between each &letter:", 250, 9999999, 5);
+        AddNumberRow(GroupBox2, 213, 184, 73, "Pause between each &letter:", 250, 9999999, 5, false);
 
     ImageSheet = new QWidget;
     PageControl1->addTab(ImageSheet, QStringLiteral("Image"));
@@ -80,12 +92,33 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
     SpaceImage = AddColourRow(GroupBox3, 120, "Space...", White, SpaceBtn);
 
     WPMBox->setCurrentIndex(2);
+    SetDurationsLocked(true);
+    ConnectHandlers();
+    LoadSettings();
+}
+
+void TSettingsForm::ConnectHandlers() {
+    connect(WPMBox, &QComboBox::activated, this, &TSettingsForm::WPMBoxChange);
+    connect(PitchEdit, &TCSpinEdit::OnChange, this, &TSettingsForm::PitchEditChange);
+    connect(DefaultBtn1, &TButton::OnClick, this, &TSettingsForm::DefaultBtn1Click);
+    connect(DefaultBtn2, &TButton::OnClick, this, &TSettingsForm::DefaultBtn2Click);
+    connect(SaveSettingsBtn, &TButton::OnClick, this, &TSettingsForm::SaveSettingsBtnClick);
+    connect(CanvasBtn, &TButton::OnClick, this, &TSettingsForm::CanvasBtnClick);
+    connect(CanvasImage, &TImage::OnClick, this, &TSettingsForm::CanvasBtnClick);
+    connect(DotBtn, &TButton::OnClick, this, &TSettingsForm::DotBtnClick);
+    connect(DotImage, &TImage::OnClick, this, &TSettingsForm::DotBtnClick);
+    connect(DashBtn, &TButton::OnClick, this, &TSettingsForm::DashBtnClick);
+    connect(DashImage, &TImage::OnClick, this, &TSettingsForm::DashBtnClick);
+    connect(SpaceBtn, &TButton::OnClick, this, &TSettingsForm::SpaceBtnClick);
+    connect(SpaceImage, &TImage::OnClick, this, &TSettingsForm::SpaceBtnClick);
 }
 
 TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth,
-                                        const char* caption, int value, int maxValue, int increment) {
+                                        const char* caption, int value, int maxValue, int increment,
+                                        bool showHint) {
     auto* box = new TCSpinEdit(value, maxValue, increment, group);
     box->setGeometry(boxLeft, top, boxWidth, 22);
+    box->SetHint(QStringLiteral("Default: %1").arg(value), showHint);
     // The label ends 6 pixels left of its box, its top 3 pixels below the box's top.
     auto* label = new QLabel(QString::fromUtf8(caption), group);
     label->setGeometry(4, top + 3, boxLeft - 6 - 4, 13);
@@ -113,3 +146,146 @@ void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& ima
 }
 
 Colour TSettingsForm::ColourOf(const TImage& swatch) { return swatch.Pixel(1, 1); }
+
+std::array<TCSpinEdit*, 5> TSettingsForm::DurationBoxes() const {
+    return {DotLengthEdit, DashLengthEdit, DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit};
+}
+
+std::array<TCSpinEdit*, 9> TSettingsForm::ImageBoxes() const {
+    return {ImageWidthEdit, TopIndentEdit, LeftIndentEdit, LineHeightEdit, DotWidthEdit,
+            DashWidthEdit, DotDashSpaceEdit, SymbolSpaceEdit, RowSpaceEdit};
+}
+
+std::array<TImage*, 4> TSettingsForm::Swatches() const {
+    return {CanvasImage, DotImage, DashImage, SpaceImage};
+}
+
+void TSettingsForm::SetDurationsLocked(bool locked) {
+    for (TCSpinEdit* box : DurationBoxes()) {
+        box->setReadOnly(locked);
+        // Locked boxes are grey (the button face), editable ones white (the window colour).
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, QApplication::palette().color(locked ? QPalette::Button : QPalette::Base));
+        box->setPalette(palette);
+    }
+}
+
+// ---- Presets and defaults ---------------------------------------------------
+
+void TSettingsForm::WPMBoxChange() {
+    SetDurationsLocked(true);
+    const int index = WPMBox->currentIndex();
+    if (index >= 0 && index < static_cast<int>(SpeedPresets.size())) {
+        const SpeedPreset& preset = SpeedPresets[static_cast<size_t>(index)];
+        const std::array<int, 5> durations = {preset.dotLength, preset.dashLength, preset.dotDashPause,
+                                              preset.spacePause, preset.letterPause};
+        for (size_t i = 0; i < durations.size(); ++i)
+            DurationBoxes()[i]->SetValue(durations[i]);
+        host_.ShowSpeedText(QString::fromUtf8(preset.speedText));
+    } else if (index == CustomPresetIndex) {
+        SetDurationsLocked(false);
+        host_.ShowSpeedText(QStringLiteral("Speed: custom"));
+    }
+}
+
+void TSettingsForm::DefaultBtn1Click() {
+    PitchEdit->SetValue(11000);
+    WPMBox->setCurrentIndex(2);
+}
+
+void TSettingsForm::DefaultBtn2Click() {
+    const std::array<int, 9> defaults = {589, 5, 5, 2, 3, 8, 3, 7, 10};
+    for (size_t i = 0; i < defaults.size(); ++i)
+        ImageBoxes()[i]->SetValue(defaults[i]);
+    const std::array<Colour, 4> colours = {White, Blue, Blue, White};
+    for (size_t i = 0; i < colours.size(); ++i)
+        FillImage(0, 0, colours[i], *Swatches()[i]);
+}
+
+void TSettingsForm::PitchEditChange() {
+    if (PitchEdit->Text().isEmpty())
+        return;
+    host_.PlayTone(PitchEdit->Value(), 120);
+}
+
+void TSettingsForm::ChooseColour(TImage& swatch) {
+    const std::optional<Colour> chosen = Dialogs().ChooseColour(colourDialogColour_);
+    if (!chosen)
+        return;
+    colourDialogColour_ = *chosen;
+    FillImage(0, 0, *chosen, swatch);
+}
+
+// ---- Settings.dat -----------------------------------------------------------
+
+QString TSettingsForm::StorePath() const { return host_.ProgramFolder() + QStringLiteral("Settings.dat"); }
+
+void TSettingsForm::LoadSettings() {
+    const QString path = StorePath();
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Dialogs().MessageDlg(QStringLiteral("Settings were not loaded. Please make sure the disk is accessable."),
+                             MsgDlgType::mtError, false);
+        return;
+    }
+    const QByteArray text = file.read(MaxStoreBytes);
+    const std::vector<int> numbers = ParseSettingsStore(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    // A store that ends early or breaks off keeps what was read; the rest stays as it is.
+    const auto has = [&numbers](size_t i) { return i < numbers.size(); };
+    const std::array<TCSpinEdit*, 6> line1 = {PitchEdit, DotLengthEdit, DashLengthEdit,
+                                              DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit};
+    for (size_t i = 0; i < line1.size() && has(i + 1); ++i)
+        line1[i]->SetValue(numbers[i + 1]);
+    if (has(0))
+        WPMBox->setCurrentIndex(numbers[0]);
+    for (size_t i = 0; i < ImageBoxes().size() && has(i + 7); ++i)
+        ImageBoxes()[i]->SetValue(numbers[i + 7]);
+    for (size_t i = 0; i < Swatches().size() && has(i + 16); ++i)
+        FillImage(0, 0, numbers[i + 16], *Swatches()[i]);
+}
+
+void TSettingsForm::SaveSettingsBtnClick() {
+    const QString path = StorePath();
+    const QFileInfo existing(path);
+    if (existing.isFile() && !existing.permission(QFileDevice::WriteOwner)) {
+        const MsgDlgBtn answer = Dialogs().MessageDlg(
+            QStringLiteral("The settings file is read-only. Do you want to make this file write able?"),
+            MsgDlgType::mtConfirmation, true);
+        if (answer != MsgDlgBtn::mbYes) {
+            Dialogs().ShowMessage(QStringLiteral("Settings NOT saved."));
+            return;
+        }
+        if (!QFile::setPermissions(path, existing.permissions() | QFileDevice::WriteOwner)) {
+            Dialogs().MessageDlg(QStringLiteral("Unable to make the settings file write able. Please make "
+                                                "sure it is not on a write protected disk."),
+                                 MsgDlgType::mtError, false);
+            return;
+        }
+    }
+    const QString notSaved = QStringLiteral("Settings were not saved. Please make sure the disk is not write protected.");
+    // The new store goes to a temporary file that replaces the old one only once it is
+    // complete: a failed save leaves the old store as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Dialogs().MessageDlg(notSaved, MsgDlgType::mtError, false);
+        return;
+    }
+    StoredSettings values{};
+    values[0] = WPMBox->currentIndex();
+    values[1] = PitchEdit->Value();
+    for (size_t i = 0; i < DurationBoxes().size(); ++i)
+        values[i + 2] = DurationBoxes()[i]->Value();
+    for (size_t i = 0; i < ImageBoxes().size(); ++i)
+        values[i + 7] = ImageBoxes()[i]->Value();
+    for (size_t i = 0; i < Swatches().size(); ++i)
+        values[i + 16] = ColourOf(*Swatches()[i]);
+    const std::string text = FormatSettingsStore(values);
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    if (!file.commit()) {
+        Dialogs().MessageDlg(notSaved, MsgDlgType::mtError, false);
+        return;
+    }
+    Dialogs().ShowMessage(QStringLiteral("Settings saved."));
+}

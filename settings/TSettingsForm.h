@@ -3,6 +3,7 @@
 #include "platform/Colour.h"
 
 #include <QDialog>
+#include <array>
 
 class QComboBox;
 class QGroupBox;
@@ -10,13 +11,27 @@ class QTabWidget;
 class TButton;
 class TCSpinEdit;
 class TImage;
+class SettingsHost;
 
 // The Settings window. Its controls are the twenty live settings: every part of the
 // program reads them here at the moment of use.
 class TSettingsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSettingsForm(QWidget* parent = nullptr);
+    // Builds the window with the initial settings, then loads Settings.dat from the
+    // host's program folder.
+    explicit TSettingsForm(SettingsHost& host, QWidget* parent = nullptr);
+
+    // Handlers.
+    void WPMBoxChange();
+    void DefaultBtn1Click();
+    void DefaultBtn2Click();
+    void PitchEditChange();
+    void SaveSettingsBtnClick();
+    void CanvasBtnClick() { ChooseColour(*CanvasImage); }
+    void DotBtnClick() { ChooseColour(*DotImage); }
+    void DashBtnClick() { ChooseColour(*DashImage); }
+    void SpaceBtnClick() { ChooseColour(*SpaceImage); }
 
     // Paints every pixel of `image` from (startX, startY) to its right and bottom edges.
     void FillImage(int startX, int startY, Colour colour, TImage& image);
@@ -62,8 +77,22 @@ public:
 
 private:
     TCSpinEdit* AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const char* caption,
-                             int value, int maxValue, int increment);
+                             int value, int maxValue, int increment, bool showHint = true);
     TImage* AddColourRow(QWidget* group, int top, const char* caption, Colour colour, TButton*& button);
+    void ConnectHandlers();
+    // The five duration boxes, in the order presets set them.
+    std::array<TCSpinEdit*, 5> DurationBoxes() const;
+    // The nine image boxes and four swatches, in the store's order.
+    std::array<TCSpinEdit*, 9> ImageBoxes() const;
+    std::array<TImage*, 4> Swatches() const;
+    void SetDurationsLocked(bool locked);
+    void ChooseColour(TImage& swatch);
+    QString StorePath() const;
+    void LoadSettings();
+
+    SettingsHost& host_;
+    // The colour dialog's current colour: black at first, then whatever it last returned.
+    Colour colourDialogColour_ = 0;
 };
 
 // The one Settings window, from start-up to exit.

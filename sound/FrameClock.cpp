@@ -12,6 +12,7 @@ double Seconds(Clock::TimePoint t) {
 // The loop's bandwidth narrows from this to the configured one over its first periods.
 constexpr double StartBandwidth = 8.0;
 constexpr int NarrowingPeriods = 400;
+constexpr double ResetPeriods = 20;
 
 } // namespace
 
@@ -36,8 +37,8 @@ void DllFrameClock::PeriodStart(std::int64_t first, int frames) {
     const double now = Seconds(std::chrono::steady_clock::now());
     const bool contiguous = first == periodFirst_ + periodFrames_ && frames == periodFrames_;
     const double error = now - t1_;
-    // A stall of several periods (a paused or starved stream) starts the loop afresh.
-    if (!started_ || !contiguous || std::fabs(error) > 4 * e2_) {
+    // A stall of many periods (a paused or starved stream) starts the loop afresh.
+    if (!started_ || !contiguous || std::fabs(error) > ResetPeriods * e2_) {
         Reset(now, frames);
     } else {
         t0_ = t1_;

@@ -17,11 +17,14 @@ public:
 // Tracks the stream's frame clock against the steady clock, rate and offset, with a
 // second-order delay-locked loop: jitter in when the stream asks for frames is
 // smoothed away, and a device clock a little fast or slow is followed without jumps.
+// Once locked the loop is very narrow, so the rate used to place tones hardly moves
+// even when the stream's periods come irregularly: element lengths stay exact in the
+// stream, and the latency absorbs the stream's wander around its mean.
 class DllFrameClock : public FrameClock {
 public:
     // `rate`: the stream's nominal frames per second. The loop starts wide, to lock on
     // within a fraction of a second, and narrows to `bandwidth` Hz to smooth jitter.
-    explicit DllFrameClock(int rate, double bandwidth = 0.05);
+    explicit DllFrameClock(int rate, double bandwidth = 0.0005);
     void PeriodStart(std::int64_t first, int frames) override;
     double FrameAt(Clock::TimePoint t) const override;
 

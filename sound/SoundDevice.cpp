@@ -13,9 +13,10 @@ namespace {
 constexpr int RequestedPeriodFrames = 512;
 constexpr int FallbackRate = 48000;
 // How far after its scheduled time a tone starts or stops: enough periods for the
-// request to reach the audio thread before that frame is rendered.
+// request to reach the audio thread before that frame is rendered, and room for the
+// stream's timing to wander around the clock's estimate.
 constexpr int LatencyPeriods = 3;
-constexpr double LatencyExtraSeconds = 0.010;
+constexpr double LatencyExtraSeconds = 0.030;
 
 bool firstOpen = true;
 SoundDevice::Options deviceOptions;

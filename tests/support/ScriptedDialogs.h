@@ -33,7 +33,19 @@ public:
         boxes.push_back({QStringLiteral("plain"), text, MsgDlgType::mtCustom});
     }
 
+    std::optional<Colour> ChooseColour(Colour initial) override {
+        colourDialogInitials.push_back(initial);
+        if (colours.empty())
+            return std::nullopt;
+        const std::optional<Colour> answer = colours.front();
+        colours.pop_front();
+        return answer;
+    }
+
     std::vector<Box> boxes;
+    // The colour each colour dialog opened with, and the answers to give (none: cancel).
+    std::vector<Colour> colourDialogInitials;
+    std::deque<std::optional<Colour>> colours;
     // Answers to the question boxes, in order; No once they run out.
     std::deque<MsgDlgBtn> answers;
 };
