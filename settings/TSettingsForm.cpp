@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <sys/stat.h>
 #include <QFrame>
 #include <QGroupBox>
 #include <QApplication>
@@ -248,8 +249,11 @@ void TSettingsForm::LoadSettings() {
 
 void TSettingsForm::SaveSettingsBtnClick() {
     const QString path = StorePath();
-    const QFileInfo existing(path);
-    if (existing.isFile() && !existing.permission(QFileDevice::WriteOwner)) {
+    const QByteArray nativePath = QFile::encodeName(path);
+    // Read-only is the owner's write permission clear in the file's mode (Qt's own
+    // permission check asks the system for access, which root is always granted).
+    struct stat status {};
+    if (QFileInfo(path).isFile() && ::stat(nativePath.constData(), &status) == 0 && !(status.st_mode & S_IWUSR)) {
         const MsgDlgBtn answer = Dialogs().MessageDlg(
             QStringLiteral("The settings file is read-only. Do you want to make this file write able?"),
             MsgDlgType::mtConfirmation, true);
@@ -257,7 +261,7 @@ void TSettingsForm::SaveSettingsBtnClick() {
             Dialogs().ShowMessage(QStringLiteral("Settings NOT saved."));
             return;
         }
-        if (!QFile::setPermissions(path, existing.permissions() | QFileDevice::WriteOwner)) {
+        if (::chmod(nativePath.constData(), (status.st_mode & 07777) | S_IWUSR) != 0) {
             Dialogs().MessageDlg(QStringLiteral("Unable to make the settings file write able. Please make "
                                                 "sure it is not on a write protected disk."),
                                  MsgDlgType::mtError, false);

@@ -3,6 +3,7 @@
 #include "platform/DialogService.h"
 
 #include <deque>
+#include <ostream>
 #include <vector>
 
 // A dialog service that records every box and answers question boxes from a script.
@@ -14,6 +15,9 @@ public:
         MsgDlgType type = MsgDlgType::mtCustom;
 
         bool operator==(const Box&) const = default;
+        friend void PrintTo(const Box& box, std::ostream* out) {
+            *out << box.kind.toStdString() << " \"" << box.text.toStdString() << "\" type " << static_cast<int>(box.type);
+        }
     };
 
     void ShowException(const QString& message) override {
