@@ -1,15 +1,58 @@
 // The Settings window's values and rules.
 #include "support/AppFixture.h"
+#include "support/RecordingSoundBuffer.h"
+
+#include "app/TMainForm.h"
+#include "platform/TButton.h"
+#include "platform/TStatusBar.h"
+#include "sound/SoundTable.h"
 
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "settings/TSettingsForm.h"
 
 #include <QComboBox>
+#include <QTest>
 
 namespace {
 
-class SettingsTest : public AppFixture {};
+class SettingsTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        tone = std::make_shared<RecordingSoundBuffer>();
+        SoundTable[0].Buffer = tone;
+        ToneBuffer = 0;
+        SoundsLoaded = true;
+    }
+
+    // Picks item `index` of the preset list as a user would.
+    void Pick(int index) {
+        SettingsForm->WPMBox->setCurrentIndex(index);
+        emit SettingsForm->WPMBox->activated(index);
+    }
+
+    std::vector<int> Durations() const {
+        std::vector<int> values;
+        for (TCSpinEdit* box : {SettingsForm->DotLengthEdit, SettingsForm->DashLengthEdit,
+                                SettingsForm->DotDashPauseEdit, SettingsForm->SpacePauseEdit,
+                                SettingsForm->LetterPauseEdit})
+            values.push_back(box->Value());
+        return values;
+    }
+    bool Locked() const { return SettingsForm->DotLengthEdit->isReadOnly() && SettingsForm->LetterPauseEdit->isReadOnly(); }
+
+    // The pitch of every preview played, in order.
+    std::vector<std::uint32_t> Previews() const {
+        std::vector<std::uint32_t> pitches;
+        for (const auto& request : tone->requests)
+            if (request.what == "play")
+                pitches.push_back(request.frequency);
+        return pitches;
+    }
+
+    std::shared_ptr<RecordingSoundBuffer> tone;
+};
 
 TEST_F(SettingsTest, InitialValuesBoundsAndSteps) {
     struct Case {
@@ -75,6 +118,113 @@ TEST_F(SettingsTest, SwatchColourIsItsPixelAtOneOne) {
     EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->CanvasImage), Blue);
     SettingsForm->FillImage(1, 1, RgbColour(1, 2, 3), *SettingsForm->CanvasImage);
     EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->CanvasImage), RgbColour(1, 2, 3));
+}
+
+TEST_F(SettingsTest, PresetsSetAndLockTheDurationsAndShowTheSpeed) {
+    EXPECT_TRUE(Locked());
+    EXPECT_EQ(Durations(), (std::vector<int>{40, 200, 100, 200, 250})) << "the initial values are no preset";
+    struct Case {
+        int index;
+        std::vector<int> durations;
+        const char* speed;
+    };
+    const std::vector<Case> cases = {
+        {0, {40, 250, 150, 2050, 1550}, "Speed: 5 wpm"}, {1, {35, 200, 110, 1020, 650}, "Speed: 10 wpm"},
+        {2, {35, 170, 80, 700, 350}, "Speed: 15 wpm"},   {3, {35, 170, 75, 310, 235}, "Speed: 21 wpm"},
+        {4, {35, 170, 70, 240, 160}, "Speed: 25 wpm"},
+    };
+    for (const Case& c : cases) {
+        Pick(c.index);
+        EXPECT_EQ(Durations(), c.durations) << c.index;
+        EXPECT_EQ(MainForm->StatusBar1->PanelText(1), c.speed);
+        EXPECT_TRUE(Locked());
+    }
+}
+
+TEST_F(SettingsTest, CustomUnlocksAndTheNextPresetRelocks) {
+    Pick(0);
+    Pick(5);
+    EXPECT_FALSE(SettingsForm->DotLengthEdit->isReadOnly());
+    EXPECT_EQ(Durations(), (std::vector<int>{40, 250, 150, 2050, 1550}));
+    EXPECT_EQ(MainForm->StatusBar1->PanelText(1), "Speed: custom");
+    SettingsForm->DotLengthEdit->SetValue(77);
+    Pick(3);
+    EXPECT_EQ(Durations(), (std::vector<int>{35, 170, 75, 310, 235}));
+    EXPECT_TRUE(Locked());
+}
+
+TEST_F(SettingsTest, SoundDefaultRestoresThePitchAndSelectsFifteenOnly) {
+    Pick(5);
+    SettingsForm->DotLengthEdit->SetValue(77);
+    SettingsForm->PitchEdit->SetValue(12000);
+    tone->requests.clear();
+    SettingsForm->DefaultBtn1->Click();
+    EXPECT_EQ(SettingsForm->PitchEdit->Value(), 11000);
+    EXPECT_EQ(Previews(), std::vector<std::uint32_t>{11000});
+    EXPECT_EQ(SettingsForm->WPMBox->currentText(), "15 wpm");
+    EXPECT_FALSE(SettingsForm->DotLengthEdit->isReadOnly()) << "still custom";
+    EXPECT_EQ(SettingsForm->DotLengthEdit->Value(), 77);
+    EXPECT_EQ(MainForm->StatusBar1->PanelText(1), "Speed: custom");
+    tone->requests.clear();
+    SettingsForm->DefaultBtn1->Click();
+    EXPECT_TRUE(Previews().empty()) << "already 11000";
+}
+
+TEST_F(SettingsTest, ImageDefaultRestoresImageSettingsOnly) {
+    SettingsForm->ImageWidthEdit->SetValue(1000);
+    SettingsForm->RowSpaceEdit->SetValue(40);
+    SettingsForm->FillImage(0, 0, RgbColour(1, 2, 3), *SettingsForm->DashImage);
+    SettingsForm->PitchEdit->SetValue(9000);
+    Pick(4);
+    SettingsForm->DefaultBtn2->Click();
+    EXPECT_EQ(SettingsForm->ImageWidthEdit->Value(), 589);
+    EXPECT_EQ(SettingsForm->RowSpaceEdit->Value(), 10);
+    EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->DashImage), Blue);
+    EXPECT_EQ(SettingsForm->PitchEdit->Value(), 9000);
+    EXPECT_EQ(SettingsForm->WPMBox->currentIndex(), 4);
+    EXPECT_EQ(Durations(), (std::vector<int>{35, 170, 70, 240, 160}));
+}
+
+TEST_F(SettingsTest, EveryPitchChangePreviewsIt) {
+    SettingsForm->PitchEdit->SetText("");
+    EXPECT_TRUE(Previews().empty()) << "clearing the box plays nothing";
+    QTest::keyClicks(SettingsForm->PitchEdit, "8000");
+    EXPECT_EQ(Previews(), (std::vector<std::uint32_t>{8, 80, 800, 8000}));
+    tone->requests.clear();
+    SettingsForm->PitchEdit->SetValue(11000);
+    QTest::keyClick(SettingsForm->PitchEdit, Qt::Key_Up);
+    EXPECT_EQ(Previews(), (std::vector<std::uint32_t>{11000, 11100}));
+    for (const FakeClock::Wait& wait : clock.Waits())
+        EXPECT_EQ(wait.deadline - wait.start, std::chrono::milliseconds(120));
+}
+
+TEST_F(SettingsTest, TheColourDialogRemembersItsLastColourNotTheSwatch) {
+    const Colour red = RgbColour(255, 0, 0);
+    dialogs.colours = {red, std::nullopt};
+    SettingsForm->CanvasBtn->Click();
+    EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->CanvasImage), red);
+    QTest::mouseClick(SettingsForm->DotImage, Qt::LeftButton); // the swatch opens the same dialog
+    EXPECT_EQ(dialogs.colourDialogInitials, (std::vector<Colour>{0, red}));
+    EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->DotImage), Blue) << "cancelled";
+}
+
+TEST_F(SettingsTest, HintsShowOnPitchAndImageBoxesOnly) {
+    EXPECT_EQ(SettingsForm->PitchEdit->toolTip(), "Default: 11000");
+    EXPECT_EQ(SettingsForm->DotLengthEdit->toolTip(), "");
+    EXPECT_EQ(SettingsForm->DotLengthEdit->Hint(), "Default: 40");
+    EXPECT_EQ(SettingsForm->RowSpaceEdit->toolTip(), "Default: 10");
+}
+
+TEST_F(SettingsTest, ClosingOnlyHidesAndKeepsEveryEdit) {
+    SettingsForm->show();
+    SettingsForm->ImageWidthEdit->SetValue(700);
+    SettingsForm->close();
+    EXPECT_FALSE(SettingsForm->isVisible());
+    EXPECT_EQ(SettingsForm->ImageWidthEdit->Value(), 700);
+    SettingsForm->show();
+    SettingsForm->OKBtn->click();
+    EXPECT_FALSE(SettingsForm->isVisible());
+    EXPECT_EQ(SettingsForm->ImageWidthEdit->Value(), 700);
 }
 
 } // namespace

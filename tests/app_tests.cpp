@@ -1,0 +1,165 @@
+// Start-up, the main window's initial state, and shut-down.
+#include "support/AppFixture.h"
+#include "support/RecordingSoundBuffer.h"
+
+#include "app/Application.h"
+#include "app/TChartForm.h"
+#include "app/TMainForm.h"
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+#include "platform/TStatusBar.h"
+#include "settings/TSettingsForm.h"
+#include "sound/SoundDevice.h"
+#include "sound/SoundTable.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppTest : public AppFixture {};
+
+TEST_F(AppTest, TheWindowsAreMadeInOrderAndTheStoreIsFoundThroughTheMainWindow) {
+    TearDown();
+    QFile store(folder.path() + "/Settings.dat");
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("3 11000 40 200 100 200 250\r\n");
+    store.close();
+    SetAppClock(&clock);
+    SetDialogs(&dialogs);
+    CreateWindows();
+    ASSERT_NE(ChartForm, nullptr);
+    ASSERT_NE(SettingsForm, nullptr);
+    EXPECT_EQ(SettingsForm->parent(), MainForm);
+    EXPECT_EQ(ChartForm->parent(), MainForm);
+    EXPECT_EQ(SettingsForm->WPMBox->currentIndex(), 3) << "the Settings window read the store in DirLbl's folder";
+    EXPECT_FALSE(SettingsForm->isVisible());
+    EXPECT_FALSE(ChartForm->isVisible());
+}
+
+TEST_F(AppTest, InitialStateOfTheMainWindow) {
+    const TMainForm& f = *MainForm;
+    EXPECT_EQ(f.windowTitle(), "Dorvane   Version 1.1                  Pelmark Software");
+    EXPECT_EQ(f.size(), QSize(622, 433));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "fixed size";
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    struct Control {
+        const QWidget* widget;
+        QRect geometry;
+        const char* caption;
+        bool enabled;
+    };
+    const std::vector<Control> controls = {
+        {f.RichEdit1, {15, 24, 593, 73}, "", true},
+        {f.ClearTextBtn, {272, 101, 105, 25}, "&Clear Text Boxes", true},
+        {f.LoadTextBtn, {384, 101, 105, 25}, "&Load Text File...", true},
+        {f.SaveTextBtn, {496, 101, 105, 25}, "&Save Input Text...", true},
+        {f.RichEdit2, {15, 128, 593, 73}, "", true},
+        {f.ViewChartBtn, {264, 205, 113, 25}, "&View Morse Chart...", true},
+        {f.LoadImageBtn, {384, 205, 105, 25}, "&Load Image...", true},
+        {f.SaveImageBtn, {496, 205, 105, 25}, "S&ave Image...", true},
+        {f.ScrollBox1, {15, 232, 593, 137}, "", true},
+        {f.GoBtn, {24, 376, 75, 25}, "&Go!", true},
+        {f.StopBtn, {104, 376, 75, 25}, "St&op", false},
+        {f.PauseBtn, {184, 376, 75, 25}, "&Pause", false},
+        {f.SettingsBtn, {384, 376, 75, 25}, "Se&ttings...", true},
+        {f.AboutBtn, {464, 376, 75, 25}, "A&bout...", true},
+        {f.ExitBtn, {544, 376, 57, 25}, "E&xit", true},
+        {f.StatusBar1, {0, 414, 622, 19}, "", true},
+        {f.Label2, {16, 8, 50, 13}, "Text input:", true},
+        {f.Label1, {16, 112, 57, 13}, "Text output:", true},
+        {f.Label3, {16, 216, 92, 13}, "Morse code output:", true},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(c.widget->geometry(), c.geometry);
+        EXPECT_EQ(c.widget->isEnabled(), c.enabled);
+        if (auto* button = qobject_cast<const QAbstractButton*>(c.widget)) {
+            EXPECT_EQ(button->text(), c.caption);
+        }
+        if (auto* label = qobject_cast<const QLabel*>(c.widget)) {
+            EXPECT_EQ(label->text(), c.caption);
+        }
+    }
+    EXPECT_TRUE(f.RichEdit2->isReadOnly());
+    EXPECT_FALSE(f.DirLbl->isVisible());
+    EXPECT_EQ(f.AboutBtn->toolTip(), "Contact info.");
+    EXPECT_EQ(f.StatusBar1->PanelText(0), "Ready.");
+    EXPECT_EQ(f.StatusBar1->PanelText(1), "Speed: 15 wpm");
+    EXPECT_EQ(f.StatusBar1->PanelText(2), "Length: 0 letters");
+    // The tab order runs Go, Stop, Pause, Settings, the text buttons, the image buttons,
+    // About, Exit, then the two boxes and the scroll box.
+    EXPECT_EQ(f.GoBtn->nextInFocusChain(), f.StopBtn);
+    EXPECT_EQ(f.SettingsBtn->nextInFocusChain(), f.ClearTextBtn);
+    const QWidget* afterExit = f.ExitBtn->nextInFocusChain();
+    EXPECT_TRUE(afterExit == f.RichEdit1 || f.RichEdit1->isAncestorOf(afterExit));
+}
+
+TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
+    for (bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close box" : "Exit");
+        MainForm->showNormal();
+        if (byClose)
+            MainForm->close();
+        else
+            MainForm->ExitBtn->click();
+        EXPECT_TRUE(MainForm->GoBtn->isEnabled());
+        EXPECT_FALSE(MainForm->StopBtn->isEnabled());
+        EXPECT_FALSE(MainForm->PauseBtn->isEnabled());
+        EXPECT_EQ(MainForm->PauseBtn->text(), "&Pause");
+        EXPECT_EQ(MainForm->StopBtn->Tag, 1) << "Stop was pressed";
+        EXPECT_TRUE(MainForm->isMinimized());
+    }
+}
+
+TEST_F(AppTest, ExitDuringARunLetsNoFurtherToneStart) {
+    auto tone = std::make_shared<RecordingSoundBuffer>();
+    SoundTable[0].Buffer = tone;
+    ToneBuffer = 0;
+    SoundsLoaded = true;
+    for (bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close box" : "Exit");
+        tone->requests.clear();
+        MainForm->showNormal();
+        clock.After(10ms, [byClose] {
+            if (byClose)
+                MainForm->close();
+            else
+                MainForm->ExitBtn->click();
+        });
+        MainForm->RichEdit1->setPlainText("0a");
+        MainForm->GoBtnClick();
+        EXPECT_EQ(tone->requests.size(), 2u) << "the first dash sounds to its end; nothing after";
+        EXPECT_EQ(MainForm->StatusBar1->PanelText(0), "Process stopped. Ready.");
+        EXPECT_TRUE(MainForm->isMinimized());
+    }
+}
+
+class ProgramFolderTest : public AppFixture {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(ProgramFolderTest, IsTheCurrentDirectoryWithASlashAppended) {
+    for (const QString& start : {QDir::tempPath(), QStringLiteral("/")}) {
+        SCOPED_TRACE(start.toStdString());
+        SetAppClock(&clock);
+        SetDialogs(&dialogs);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(start);
+        CreateForms();
+        QDir::setCurrent(previous);
+        EXPECT_EQ(MainForm->DirLbl->text(), start + "/");
+        EXPECT_EQ(MainForm->ProgramFolder(), start + "/");
+        TearDown();
+    }
+}
+
+} // namespace
