@@ -96,10 +96,18 @@ TEST_F(AppTest, InitialStateOfTheMainWindow) {
     EXPECT_EQ(f.StatusBar1->PanelText(2), "Length: 0 letters");
     // The tab order runs Go, Stop, Pause, Settings, the text buttons, the image buttons,
     // About, Exit, then the two boxes and the scroll box.
-    EXPECT_EQ(f.GoBtn->nextInFocusChain(), f.StopBtn);
-    EXPECT_EQ(f.SettingsBtn->nextInFocusChain(), f.ClearTextBtn);
-    const QWidget* afterExit = f.ExitBtn->nextInFocusChain();
-    EXPECT_TRUE(afterExit == f.RichEdit1 || f.RichEdit1->isAncestorOf(afterExit));
+    const auto nextTabStop = [](const QWidget* w) {
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    const std::vector<const QWidget*> order = {f.GoBtn, f.StopBtn, f.PauseBtn, f.SettingsBtn, f.ClearTextBtn,
+                                               f.LoadTextBtn, f.SaveTextBtn, f.ViewChartBtn, f.LoadImageBtn,
+                                               f.SaveImageBtn, f.AboutBtn, f.ExitBtn, f.RichEdit1, f.RichEdit2,
+                                               f.ScrollBox1};
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_EQ(nextTabStop(order[i - 1]), order[i]) << "tab stop " << i;
 }
 
 TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
