@@ -71,7 +71,8 @@ bool RiffReader::Ascend(const RiffChunk& chunk) {
 std::size_t RiffReader::Read(std::byte* out, std::size_t count) {
     const std::size_t available = position_ < file_.size() ? file_.size() - position_ : 0;
     const std::size_t copied = std::min(count, available);
-    std::memcpy(out, file_.data() + position_, copied);
+    if (copied > 0)
+        std::memcpy(out, file_.data() + position_, copied);
     position_ += copied;
     return copied;
 }
