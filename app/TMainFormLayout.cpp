@@ -1,6 +1,7 @@
 // The main window's controls at their fixed client positions and sizes.
 #include "TMainForm.h"
 
+#include "platform/Fonts.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
@@ -8,18 +9,22 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <algorithm>
 
 namespace {
 
+// Coloured text while enabled; a disabled control greys out as usual.
 void SetTextColour(QWidget* widget, QPalette::ColorRole role, Qt::GlobalColor colour) {
     QPalette palette = widget->palette();
-    palette.setColor(role, colour);
+    palette.setColor(QPalette::Active, role, colour);
+    palette.setColor(QPalette::Inactive, role, colour);
     widget->setPalette(palette);
 }
 
 QLabel* AddLabel(QWidget* parent, const char* caption, int left, int top, int width) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
-    label->setGeometry(left, top, width, 13);
+    // At least the designed width, wider where this platform's font needs it.
+    label->setGeometry(left, top, std::max(width, label->sizeHint().width()), 13);
     SetTextColour(label, QPalette::WindowText, Qt::blue);
     return label;
 }
@@ -38,9 +43,7 @@ void TMainForm::SetUpLayout() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(622, 433);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
 
     Label2 = AddLabel(this, "Text input:", 16, 8, 50);
     RichEdit1 = new QPlainTextEdit(this);

@@ -4,6 +4,7 @@
 #include "SettingsStore.h"
 #include "SpeedPresets.h"
 #include "platform/DialogService.h"
+#include "platform/Fonts.h"
 
 #include "engine/CodeImage.h"
 #include "platform/TButton.h"
@@ -34,6 +35,7 @@ constexpr qint64 MaxStoreBytes = 1 << 20;
 TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(622, 433);
+    setFont(WindowFont());
 
     OKBtn = new TButton(QStringLiteral("&OK"), this);
     OKBtn->setGeometry(273, 400, 75, 25);

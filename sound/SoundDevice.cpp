@@ -24,6 +24,8 @@ SoundDevice::Options deviceOptions;
 } // namespace
 
 std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
+    // Signals are the window program's to handle: SDL must not swallow SIGINT or SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     std::unique_ptr<SoundDevice> device(new SoundDevice);
