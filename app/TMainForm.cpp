@@ -1,6 +1,8 @@
 #include "TMainForm.h"
 
+#include "PictureFiles.h"
 #include "TChartForm.h"
+#include "TextFiles.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
 #include "platform/DialogService.h"
@@ -26,6 +28,22 @@
 
 TMainForm* MainForm = nullptr;
 
+namespace {
+
+// A button's handler as the window framework runs it: an error it raises ends it and is
+// shown in the standard exception box, and the program carries on.
+template <typename Handler> auto Guarded(Handler handler) {
+    return [handler] {
+        try {
+            handler();
+        } catch (const FrameworkError& error) {
+            Dialogs().ShowException(QString::fromStdString(error.what()));
+        }
+    };
+}
+
+} // namespace
+
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     SetUpLayout();
     connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
@@ -33,6 +51,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(PauseBtn, &TButton::OnClick, this, &TMainForm::PauseBtnClick);
     connect(ExitBtn, &TButton::OnClick, this, &TMainForm::ExitBtnClick);
     connect(SettingsBtn, &TButton::OnClick, this, &TMainForm::SettingsBtnClick);
+    connect(ViewChartBtn, &TButton::OnClick, this, &TMainForm::ViewChartBtnClick);
+    connect(ClearTextBtn, &TButton::OnClick, this, &TMainForm::ClearTextBtnClick);
+    connect(LoadTextBtn, &TButton::OnClick, this, Guarded([this] { LoadTextBtnClick(); }));
+    connect(SaveTextBtn, &TButton::OnClick, this, Guarded([this] { SaveTextBtnClick(); }));
+    connect(SaveImageBtn, &TButton::OnClick, this, Guarded([this] { SaveImageBtnClick(); }));
+    connect(LoadImageBtn, &TButton::OnClick, this, Guarded([this] { LoadImageBtnClick(); }));
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
         inputChanged_ = true;
         RichEdit1Change();
@@ -62,6 +86,40 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     ExitBtn->Click();
     QWidget::closeEvent(event);
 }
+
+// ---- Files and side windows ------------------------------------------------
+
+void TMainForm::LoadTextBtnClick() {
+    if (OpenDialog1.Execute())
+        RichEdit1->setPlainText(ReadTextFile(OpenDialog1.FileName));
+}
+
+void TMainForm::ClearTextBtnClick() {
+    RichEdit1->clear();
+    RichEdit2->clear();
+}
+
+void TMainForm::SaveTextBtnClick() {
+    if (SaveDialog1.Execute())
+        WriteTextFile(SaveDialog1.FileName, RichEdit1->toPlainText());
+}
+
+void TMainForm::SaveImageBtnClick() {
+    if (!SavePicDlg.Execute())
+        return;
+    Image1->SetAutoSize(true);
+    // An empty picture writes nothing.
+    if (const Graphic* graphic = Image1->GetPicture().GetGraphic())
+        SavePictureFile(*graphic, SavePicDlg.FileName);
+    Image1->SetAutoSize(false);
+}
+
+void TMainForm::LoadImageBtnClick() {
+    if (OpenPicDlg.Execute())
+        Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+}
+
+void TMainForm::ViewChartBtnClick() { ChartForm->exec(); }
 
 // ---- Keying ----------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
+#include "platform/TFileDialog.h"
 #include "settings/SettingsHost.h"
 
 #include <QWidget>
@@ -47,6 +48,15 @@ public:
     // LoadSounds under the wait cursor; returns 1.
     int InitSounds();
 
+    // Text and picture files. They raise FrameworkError on failure; the buttons show it in
+    // the standard exception box.
+    void LoadTextBtnClick();
+    void ClearTextBtnClick();
+    void SaveTextBtnClick();
+    void SaveImageBtnClick();
+    void LoadImageBtnClick();
+    void ViewChartBtnClick();
+
     // The playback run and its controls.
     void GoBtnClick();
     void StopBtnClick();
@@ -74,6 +84,17 @@ public:
     TButton* ExitBtn;
     TStatusBar* StatusBar1;
     QLabel* DirLbl;
+
+    TFileDialog OpenDialog1{TFileDialog::Kind::Open, QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"), {}, false};
+    TFileDialog SaveDialog1{TFileDialog::Kind::Save, QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"),
+                            QStringLiteral(".txt"), false};
+    TFileDialog SavePicDlg{TFileDialog::Kind::Save, QStringLiteral("Bitmaps (*.bmp)|*.bmp"), QStringLiteral(".bmp"), true};
+    TFileDialog OpenPicDlg{TFileDialog::Kind::Open,
+                           QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+                                          "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+                                          "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
+                                          "Metafiles (*.wmf)|*.wmf"),
+                           QStringLiteral(".bmp"), true};
 
 protected:
     // Closing the window presses Exit.

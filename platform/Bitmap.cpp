@@ -133,3 +133,68 @@ void Bitmap::Draw(QPainter& painter, const QRect& exposed) const {
     // Convert only the exposed part: a tall code image stays cheap to repaint.
     painter.drawImage(area.topLeft(), Image().copy(area).convertToFormat(QImage::Format_RGB32));
 }
+
+namespace {
+
+void Put16(QByteArray& out, unsigned v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(QByteArray& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+} // namespace
+
+QByteArray Bitmap::Encode() const {
+    const int bits = IsPaletted() ? bitsPerPixel_ : 24;
+    const std::uint32_t colours = IsPaletted() ? (1u << bits) : 0;
+    const std::uint32_t rowBytes = ((static_cast<std::uint32_t>(width_) * bits + 31) / 32) * 4;
+    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(height_);
+    const std::uint32_t offset = 14 + 40 + colours * 4;
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(offset + pixelBytes));
+    out.append("BM", 2);
+    Put32(out, offset + pixelBytes);
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(width_));
+    Put32(out, static_cast<std::uint32_t>(height_)); // positive: rows bottom-up
+    Put16(out, 1);
+    Put16(out, static_cast<unsigned>(bits));
+    Put32(out, 0); // no compression
+    Put32(out, pixelBytes);
+    Put32(out, 3780); // 96 dots per inch, in dots per metre
+    Put32(out, 3780);
+    Put32(out, colours);
+    Put32(out, 0);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const QRgb rgb = i < static_cast<std::uint32_t>(palette_.size()) ? palette_[static_cast<qsizetype>(i)] : 0;
+        out.append(static_cast<char>(qBlue(rgb)));
+        out.append(static_cast<char>(qGreen(rgb)));
+        out.append(static_cast<char>(qRed(rgb)));
+        out.append('\0');
+    }
+    for (int y = height_ - 1; y >= 0; --y) {
+        QByteArray row(static_cast<qsizetype>(rowBytes), '\0');
+        auto* bytes = reinterpret_cast<unsigned char*>(row.data());
+        const uchar* line = store_.constScanLine(y);
+        for (int x = 0; x < width_; ++x) {
+            if (!IsPaletted()) {
+                const QRgb rgb = reinterpret_cast<const QRgb*>(line)[x];
+                bytes[3 * x] = static_cast<unsigned char>(qBlue(rgb));
+                bytes[3 * x + 1] = static_cast<unsigned char>(qGreen(rgb));
+                bytes[3 * x + 2] = static_cast<unsigned char>(qRed(rgb));
+            } else {
+                // Pixels packed from the high bits of each byte down.
+                const int bit = x * bits;
+                const int shift = 8 - bits - bit % 8;
+                bytes[bit / 8] = static_cast<unsigned char>(bytes[bit / 8] | ((line[x] & ((1 << bits) - 1)) << shift));
+            }
+        }
+        out.append(row);
+    }
+    return out;
+}

@@ -42,6 +42,9 @@ public:
 
     void Draw(QPainter& painter, const QRect& exposed) const override;
     std::unique_ptr<Graphic> Clone() const override { return std::make_unique<Bitmap>(*this); }
+    // A BMP file: file header, information header, colour table when paletted, and the
+    // rows bottom-up, each padded to four bytes.
+    QByteArray Encode() const override;
 
 private:
     void Resize(int width, int height);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class TFileDialog;
+
 // Kinds of message box.
 enum class MsgDlgType { mtError, mtConfirmation, mtInformation, mtWarning, mtCustom };
 // Buttons of a message box; also the answer of one.
@@ -27,6 +29,9 @@ public:
     // The standard colour dialog with `initial` chosen; the colour confirmed, or none
     // when cancelled. Its custom colours live as long as the program.
     virtual std::optional<Colour> ChooseColour(Colour initial) = 0;
+    // Runs `dialog` modally; on confirmation stores the chosen full path and filter entry
+    // in it and returns true.
+    virtual bool RunFileDialog(TFileDialog& dialog) = 0;
 };
 
 // The service in use; the Qt one unless a test set another.

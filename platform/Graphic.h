@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <memory>
 
@@ -16,4 +17,6 @@ public:
     // same place on `painter`.
     virtual void Draw(QPainter& painter, const QRect& exposed) const = 0;
     virtual std::unique_ptr<Graphic> Clone() const = 0;
+    // The graphic as a file of its own kind.
+    virtual QByteArray Encode() const = 0;
 };

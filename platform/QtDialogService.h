@@ -9,4 +9,5 @@ public:
     MsgDlgBtn MessageDlg(const QString& text, MsgDlgType type, bool yesNo) override;
     void ShowMessage(const QString& text) override;
     std::optional<Colour> ChooseColour(Colour initial) override;
+    bool RunFileDialog(TFileDialog& dialog) override;
 };

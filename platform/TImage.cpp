@@ -19,7 +19,9 @@ void TImage::SetGraphic(std::unique_ptr<Graphic> graphic) {
 
 void TImage::SetAutoSize(bool on) {
     autoSize_ = on;
-    PictureChanged();
+    // Switched on, the control takes its picture's size, none for an empty picture.
+    if (on)
+        resize(picture_.Width(), picture_.Height());
 }
 
 void TImage::SetBitmapWidth(int width) {

@@ -76,6 +76,7 @@ TEST(TImage, OnlyABitmapCanBePaintedAndAskingForOneReplacesOtherKinds) {
         int Height() const override { return 8; }
         void Draw(QPainter&, const QRect&) const override {}
         std::unique_ptr<Graphic> Clone() const override { return std::make_unique<OtherGraphic>(); }
+        QByteArray Encode() const override { return {}; }
     };
     TImage image;
     image.SetAutoSize(true);

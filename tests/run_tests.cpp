@@ -199,6 +199,7 @@ TEST_F(RunTest, APictureOfAnotherKindEndsTheRunThroughItsErrorPath) {
         int Height() const override { return 4; }
         void Draw(QPainter&, const QRect&) const override {}
         std::unique_ptr<Graphic> Clone() const override { return std::make_unique<OtherGraphic>(); }
+        QByteArray Encode() const override { return {}; }
     };
     clock.After(10ms, [] { MainForm->Image1->SetGraphic(std::make_unique<OtherGraphic>()); });
     Run("ab");

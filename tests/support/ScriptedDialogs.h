@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogService.h"
+#include "platform/TFileDialog.h"
 
 #include <deque>
 #include <ostream>
@@ -46,7 +47,22 @@ public:
         return answer;
     }
 
+    bool RunFileDialog(TFileDialog& dialog) override {
+        fileDialogs.push_back(&dialog);
+        if (files.empty() || !files.front()) {
+            if (!files.empty())
+                files.pop_front();
+            return false;
+        }
+        dialog.FileName = *files.front();
+        files.pop_front();
+        return true;
+    }
+
     std::vector<Box> boxes;
+    // The file dialogs run, and the paths to answer them with (none: cancel).
+    std::vector<const TFileDialog*> fileDialogs;
+    std::deque<std::optional<QString>> files;
     // The colour each colour dialog opened with, and the answers to give (none: cancel).
     std::vector<Colour> colourDialogInitials;
     std::deque<std::optional<Colour>> colours;
