@@ -9,11 +9,31 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <cstdlib>
 
 namespace {
 
-// Pictures larger than this many pixels are refused as not valid.
-constexpr qint64 MaxPixels = 64LL * 1024 * 1024;
+std::uint32_t Le32(const QByteArray& bytes, qsizetype at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// An uncompressed BMP must hold every row its header declares.
+bool BmpComplete(const QByteArray& bytes) {
+    if (bytes.size() < 54)
+        return false;
+    const std::uint32_t offset = Le32(bytes, 10);
+    const auto width = static_cast<std::int32_t>(Le32(bytes, 18));
+    const auto height = static_cast<std::int32_t>(Le32(bytes, 22));
+    const unsigned bits = static_cast<unsigned char>(bytes[28]) | (static_cast<unsigned char>(bytes[29]) << 8);
+    const std::uint32_t compression = Le32(bytes, 30);
+    if (compression != 0 && compression != 3)
+        return true; // run-length data has no fixed size; the reader checks it
+    const long long rowBytes = ((static_cast<long long>(std::abs(width)) * bits + 31) / 32) * 4;
+    return offset + rowBytes * std::llabs(height) <= bytes.size();
+}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -26,11 +46,9 @@ QByteArray ReadFile(const QString& path) {
 QImage ReadImage(const QByteArray& bytes, const char* format) {
     QBuffer buffer;
     buffer.setData(bytes);
+    // The reader refuses pictures beyond its allocation limit instead of allocating them.
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || static_cast<qint64>(size.width()) * size.height() > MaxPixels)
-        return {};
     return reader.read();
 }
 
@@ -42,7 +60,8 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     const QString kind = extension.toLower();
     if (kind == QLatin1String("bmp")) {
-        const QImage image = ReadImage(ReadFile(path), "BMP");
+        const QByteArray bytes = ReadFile(path);
+        const QImage image = BmpComplete(bytes) ? ReadImage(bytes, "BMP") : QImage();
         if (image.isNull())
             throw FrameworkError("Bitmap image is not valid");
         return std::make_unique<Bitmap>(Bitmap::FromImage(image));

@@ -7,6 +7,9 @@
 #include <ostream>
 #include <vector>
 
+// Lets test failures print Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 // A dialog service that records every box and answers question boxes from a script.
 class ScriptedDialogs : public DialogService {
 public:
