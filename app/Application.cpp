@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "TAboutForm.h"
 #include "TChartForm.h"
 #include "TMainForm.h"
 #include "platform/DialogService.h"
@@ -11,6 +12,7 @@
 
 void CreateForms() {
     MainForm = new TMainForm;
+    AboutForm = new TAboutForm(MainForm);
     ChartForm = new TChartForm(MainForm);
     SettingsForm = new TSettingsForm(*MainForm, MainForm);
 }
@@ -18,6 +20,7 @@ void CreateForms() {
 void DestroyForms() {
     delete MainForm; // owns the side windows
     MainForm = nullptr;
+    AboutForm = nullptr;
     ChartForm = nullptr;
     SettingsForm = nullptr;
 }

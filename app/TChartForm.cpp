@@ -1,7 +1,14 @@
 #include "TChartForm.h"
 
+#include "PictureFiles.h"
 #include "platform/Bitmap.h"
+#include "platform/Fonts.h"
+#include "platform/TButton.h"
 #include "platform/TImage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollArea>
 
 TChartForm* ChartForm = nullptr;
 
@@ -16,11 +23,26 @@ QList<QRgb> ChartPalette() {
 
 TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Morse Chart"));
-    Image1 = new TImage(this);
-    Image1->setGeometry(8, 8, 644, 348);
-    auto chart = std::make_unique<Bitmap>(4, ChartPalette());
-    chart->SetWidth(644);
-    chart->SetHeight(348);
-    Image1->SetGraphic(std::move(chart));
-    setFixedSize(660, 364);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(627, 408);
+    setFont(WindowFont());
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setGeometry(1, 0, 625, 369);
+    Image1 = new TImage;
+    Image1->SetAutoSize(true);
+    // The chart is built into the program (drawn by tools/MakeChart from the alphabet).
+    Image1->SetGraphic(LoadPictureFile(QStringLiteral(":/Chart.bmp")));
+    ScrollBox1->setWidget(Image1);
+    BitBtn1 = new TButton(QStringLiteral("&Ok"), this);
+    BitBtn1->setGeometry(276, 376, 75, 25);
+    connect(BitBtn1, &TButton::OnClick, this, &QDialog::accept);
+    CopyBtn = new TButton(QStringLiteral("&Copy to Clipboard"), this);
+    CopyBtn->setGeometry(508, 375, 109, 25);
+    connect(CopyBtn, &TButton::OnClick, this, &TChartForm::CopyBtnClick);
+}
+
+void TChartForm::CopyBtnClick() {
+    if (const Bitmap* chart = Image1->GetPicture().AsBitmap())
+        QGuiApplication::clipboard()->setImage(chart->Image().copy());
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QScrollArea;
 class TButton;
 class TImage;
 
@@ -12,7 +13,13 @@ class TChartForm : public QDialog {
 public:
     explicit TChartForm(QWidget* parent = nullptr);
 
+    // Puts the whole chart picture, with its palette, on the clipboard.
+    void CopyBtnClick();
+
+    QScrollArea* ScrollBox1;
     TImage* Image1;
+    TButton* BitBtn1;
+    TButton* CopyBtn;
 };
 
 // The one chart window, from start-up to exit.

@@ -1,6 +1,7 @@
 #include "TMainForm.h"
 
 #include "PictureFiles.h"
+#include "TAboutForm.h"
 #include "TChartForm.h"
 #include "TextFiles.h"
 #include "engine/CodeImage.h"
@@ -52,6 +53,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(ExitBtn, &TButton::OnClick, this, &TMainForm::ExitBtnClick);
     connect(SettingsBtn, &TButton::OnClick, this, &TMainForm::SettingsBtnClick);
     connect(ViewChartBtn, &TButton::OnClick, this, &TMainForm::ViewChartBtnClick);
+    connect(AboutBtn, &TButton::OnClick, this, &TMainForm::AboutBtnClick);
     connect(ClearTextBtn, &TButton::OnClick, this, &TMainForm::ClearTextBtnClick);
     connect(LoadTextBtn, &TButton::OnClick, this, Guarded([this] { LoadTextBtnClick(); }));
     connect(SaveTextBtn, &TButton::OnClick, this, Guarded([this] { SaveTextBtnClick(); }));
@@ -120,6 +122,8 @@ void TMainForm::LoadImageBtnClick() {
 }
 
 void TMainForm::ViewChartBtnClick() { ChartForm->exec(); }
+
+void TMainForm::AboutBtnClick() { AboutForm->exec(); }
 
 // ---- Keying ----------------------------------------------------------------
 

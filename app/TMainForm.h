@@ -56,6 +56,7 @@ public:
     void SaveImageBtnClick();
     void LoadImageBtnClick();
     void ViewChartBtnClick();
+    void AboutBtnClick();
 
     // The playback run and its controls.
     void GoBtnClick();

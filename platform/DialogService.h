@@ -32,6 +32,9 @@ public:
     // Runs `dialog` modally; on confirmation stores the chosen full path and filter entry
     // in it and returns true.
     virtual bool RunFileDialog(TFileDialog& dialog) = 0;
+    // Opens a web or "mailto:" address with the desktop's default program; returns at
+    // once and ignores failures.
+    virtual void OpenUrl(const QString& target) = 0;
 };
 
 // The service in use; the Qt one unless a test set another.

@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -136,6 +138,8 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     dialog.FilterIndex = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
     return true;
 }
+
+void QtDialogService::OpenUrl(const QString& target) { QDesktopServices::openUrl(QUrl(target)); }
 
 namespace {
 DialogService* installedService = nullptr;

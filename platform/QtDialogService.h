@@ -10,4 +10,5 @@ public:
     void ShowMessage(const QString& text) override;
     std::optional<Colour> ChooseColour(Colour initial) override;
     bool RunFileDialog(TFileDialog& dialog) override;
+    void OpenUrl(const QString& target) override;
 };

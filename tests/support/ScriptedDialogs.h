@@ -62,7 +62,10 @@ public:
         return true;
     }
 
+    void OpenUrl(const QString& target) override { openedUrls.push_back(target); }
+
     std::vector<Box> boxes;
+    std::vector<QString> openedUrls;
     // The file dialogs run, and the paths to answer them with (none: cancel).
     std::vector<const TFileDialog*> fileDialogs;
     std::deque<std::optional<QString>> files;

@@ -1,0 +1,98 @@
+// The chart window and the About window.
+#include "support/AppFixture.h"
+
+#include "app/TAboutForm.h"
+#include "app/TChartForm.h"
+#include "app/TMainForm.h"
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMouseEvent>
+#include <set>
+
+namespace {
+
+class SideWindowTest : public AppFixture {
+protected:
+    static void Send(QWidget* widget, QEvent::Type type) {
+        QMouseEvent event(type, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+    static QColor ColourOf(const QLabel* link) { return link->palette().color(QPalette::WindowText); }
+    static std::vector<QColor> Links() {
+        return {ColourOf(AboutForm->WebsiteLbl), ColourOf(AboutForm->EmailLbl), ColourOf(AboutForm->QuintelLbl)};
+    }
+};
+
+const QColor Green(0, 128, 0);
+const QColor LinkBlue(0, 0, 255);
+
+TEST_F(SideWindowTest, TheChartIsAFourBitPictureInBlackSilverGreyAndWhite) {
+    const Bitmap* chart = ChartForm->Image1->GetPicture().AsBitmap();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(QSize(chart->Width(), chart->Height()), QSize(644, 348));
+    EXPECT_EQ(chart->BitsPerPixel(), 4);
+    EXPECT_EQ(chart->Palette(), ChartPalette());
+    std::set<Colour> used;
+    for (int y = 0; y < chart->Height(); ++y)
+        for (int x = 0; x < chart->Width(); ++x)
+            used.insert(chart->Pixel(x, y));
+    EXPECT_EQ(used, (std::set<Colour>{RgbColour(0, 0, 0), RgbColour(192, 192, 192), RgbColour(128, 128, 128),
+                                      RgbColour(255, 255, 255)}));
+    EXPECT_EQ(ChartForm->size(), QSize(627, 408));
+}
+
+TEST_F(SideWindowTest, CopyPutsTheWholeChartOnTheClipboard) {
+    QApplication::clipboard()->clear();
+    ChartForm->CopyBtn->click();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(644, 348));
+    EXPECT_EQ(copied.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+TEST_F(SideWindowTest, LinksTurnGreenUnderTheMouseAndStaySo) {
+    AboutForm->show();
+    EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, LinkBlue, LinkBlue}));
+    Send(AboutForm->WebsiteLbl, QEvent::MouseMove);
+    EXPECT_EQ(Links(), (std::vector<QColor>{Green, LinkBlue, LinkBlue}));
+    Send(AboutForm->Label3, QEvent::MouseMove);
+    EXPECT_EQ(Links(), (std::vector<QColor>{Green, LinkBlue, LinkBlue})) << "the version line changes nothing";
+    Send(AboutForm, QEvent::MouseMove);
+    EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, LinkBlue, LinkBlue}));
+    Send(AboutForm->EmailLbl, QEvent::MouseMove);
+    EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, Green, LinkBlue}));
+    AboutForm->Button1->click();
+    AboutForm->show();
+    EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, Green, LinkBlue})) << "kept across closing";
+    Send(AboutForm->QuintelLbl, QEvent::MouseMove);
+    EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, LinkBlue, Green}));
+    Send(AboutForm->Image1, QEvent::MouseMove);
+    EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, LinkBlue, LinkBlue}));
+}
+
+TEST_F(SideWindowTest, LinksOpenTheirAddresses) {
+    for (QLabel* link : {AboutForm->WebsiteLbl, AboutForm->EmailLbl, AboutForm->QuintelLbl})
+        Send(link, QEvent::MouseButtonRelease);
+    EXPECT_EQ(dialogs.openedUrls, (std::vector<QString>{"https://www.example.org/pelmark/", "mailto:dorvane@example.org",
+                                                        "mailto:studio@quintel.example.org"}));
+    EXPECT_EQ(AboutForm->EmailLbl->text(), "E-mail: dorvane@example.org");
+    EXPECT_EQ(AboutForm->QuintelLbl->toolTip(), "studio@quintel.example.org");
+}
+
+TEST_F(SideWindowTest, TheAboutWindowHasNoCloseBoxAndStaysOnTop) {
+    const Qt::WindowFlags flags = AboutForm->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(AboutForm->size(), QSize(537, 435));
+    EXPECT_EQ(AboutForm->Button1->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(AboutForm->WebsiteLbl->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(AboutForm->Image1->GetPicture().Width(), 537);
+}
+
+} // namespace
