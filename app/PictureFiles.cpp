@@ -1,6 +1,7 @@
 #include "PictureFiles.h"
 
 #include "JpegGraphic.h"
+#include "MetafileGraphic.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameworkError.h"
 
@@ -75,6 +76,10 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
             throw FrameworkError("Icon image is not valid");
         return std::make_unique<ImageGraphic>(std::move(bytes), std::move(image));
     }
+    if (kind == QLatin1String("emf"))
+        return std::make_unique<MetafileGraphic>(ReadFile(path), MetafileGraphic::Kind::Enhanced);
+    if (kind == QLatin1String("wmf"))
+        return std::make_unique<MetafileGraphic>(ReadFile(path), MetafileGraphic::Kind::WindowsMetafile);
     throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
 }
 

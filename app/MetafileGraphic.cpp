@@ -1,0 +1,87 @@
+#include "MetafileGraphic.h"
+
+#include "platform/FrameworkError.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <cstdlib>
+
+extern "C" {
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+}
+
+namespace {
+
+// Pictures are drawn at their own size, up to this many pixels a side.
+constexpr int MaxSide = 4096;
+
+QByteArray EnhancedToSvg(QByteArray bytes) {
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("svg");
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    char* svg = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &svg, &length, &options);
+    QByteArray result = ok && svg ? QByteArray(svg, static_cast<qsizetype>(length)) : QByteArray();
+    std::free(svg);
+    return result;
+}
+
+QByteArray WindowsMetafileToSvg(QByteArray bytes) {
+    wmfAPI* api = nullptr;
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return {};
+    }
+    QByteArray svg;
+    wmfD_Rect bounds{};
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) == wmf_E_None &&
+        wmf_scan(api, 0, &bounds) == wmf_E_None) {
+        wmf_svg_t* device = WMF_SVG_GetData(api);
+        unsigned int width = 0;
+        unsigned int height = 0;
+        wmf_display_size(api, &width, &height, 96, 96);
+        device->out = wmf_stream_create(api, nullptr);
+        device->Description = const_cast<char*>("metafile");
+        device->bbox = bounds;
+        device->width = std::clamp(width, 1u, static_cast<unsigned>(MaxSide));
+        device->height = std::clamp(height, 1u, static_cast<unsigned>(MaxSide));
+        const bool played = wmf_play(api, 0, &bounds) == wmf_E_None;
+        char* text = nullptr;
+        unsigned long length = 0;
+        wmf_stream_destroy(api, device->out, &text, &length);
+        if (played && text)
+            svg = QByteArray(text, static_cast<qsizetype>(length));
+        wmf_mem_close(api);
+    }
+    wmf_api_destroy(api); // frees everything the library allocated
+    return svg;
+}
+
+} // namespace
+
+MetafileGraphic::MetafileGraphic(QByteArray bytes, Kind kind) : bytes_(std::move(bytes)) {
+    const QByteArray svg = kind == Kind::Enhanced ? EnhancedToSvg(bytes_) : WindowsMetafileToSvg(bytes_);
+    QSvgRenderer renderer(svg);
+    const QSize size = renderer.defaultSize();
+    if (svg.isEmpty() || !renderer.isValid() || size.isEmpty())
+        throw FrameworkError("Metafile is not valid");
+    image_ = QImage(size.boundedTo(QSize(MaxSide, MaxSide)), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter painter(&image_);
+    renderer.render(&painter);
+}
+
+void MetafileGraphic::Draw(QPainter& painter, const QRect& exposed) const {
+    const QRect area = exposed & image_.rect();
+    if (!area.isEmpty())
+        painter.drawImage(area.topLeft(), image_, area);
+}
