@@ -31,7 +31,29 @@ QByteArray EnhancedToSvg(QByteArray bytes) {
     return result;
 }
 
+std::uint32_t Le(const QByteArray& bytes, qsizetype at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The renderer sizes its buffers from the header: check that the header describes this
+// file before handing it over, so that a lying header cannot make it allocate gigabytes.
+bool WindowsMetafileHeaderFits(const QByteArray& bytes) {
+    constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
+    qsizetype header = bytes.size() >= 4 && Le(bytes, 0, 4) == PlaceableKey ? 22 : 0;
+    if (bytes.size() < header + 18)
+        return false;
+    const std::uint32_t type = Le(bytes, header, 2);
+    const std::uint32_t headerWords = Le(bytes, header + 2, 2);
+    const std::uint64_t maxRecordBytes = 2ULL * Le(bytes, header + 12, 4);
+    return (type == 1 || type == 2) && headerWords == 9 && maxRecordBytes <= static_cast<std::uint64_t>(bytes.size());
+}
+
 QByteArray WindowsMetafileToSvg(QByteArray bytes) {
+    if (!WindowsMetafileHeaderFits(bytes))
+        return {};
     wmfAPI* api = nullptr;
     wmfAPI_Options options{};
     options.function = wmf_svg_function;

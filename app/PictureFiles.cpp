@@ -32,8 +32,14 @@ bool BmpComplete(const QByteArray& bytes) {
     const std::uint32_t compression = Le32(bytes, 30);
     if (compression != 0 && compression != 3)
         return true; // run-length data has no fixed size; the reader checks it
-    const long long rowBytes = ((static_cast<long long>(std::abs(width)) * bits + 31) / 32) * 4;
-    return offset + rowBytes * std::llabs(height) <= bytes.size();
+    // 64-bit arithmetic with overflow checks: the header's numbers are the file's to choose.
+    const auto absWidth = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(width)));
+    const auto absHeight = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(height)));
+    const std::uint64_t rowBytes = ((absWidth * bits + 31) / 32) * 4;
+    std::uint64_t pixelBytes = 0;
+    if (__builtin_mul_overflow(rowBytes, absHeight, &pixelBytes))
+        return false;
+    return offset + pixelBytes <= static_cast<std::uint64_t>(bytes.size());
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -53,33 +59,42 @@ QImage ReadImage(const QByteArray& bytes, const char* format) {
     return reader.read();
 }
 
+bool IsPictureKind(const QString& extension) {
+    static const QStringList kinds = {"bmp", "jpg", "jpeg", "ico", "emf", "wmf"};
+    return kinds.contains(extension.toLower());
+}
+
 } // namespace
 
 std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    if (!IsPictureKind(extension))
+        throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
+    return DecodePicture(ReadFile(path), extension);
+}
+
+std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& extension) {
     const QString kind = extension.toLower();
     if (kind == QLatin1String("bmp")) {
-        const QByteArray bytes = ReadFile(path);
         const QImage image = BmpComplete(bytes) ? ReadImage(bytes, "BMP") : QImage();
         if (image.isNull())
             throw FrameworkError("Bitmap image is not valid");
         return std::make_unique<Bitmap>(Bitmap::FromImage(image));
     }
     if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
-        return std::make_unique<JpegGraphic>(ReadFile(path));
+        return std::make_unique<JpegGraphic>(bytes);
     if (kind == QLatin1String("ico")) {
-        QByteArray bytes = ReadFile(path);
         QImage image = ReadImage(bytes, "ICO");
         if (image.isNull())
             throw FrameworkError("Icon image is not valid");
-        return std::make_unique<ImageGraphic>(std::move(bytes), std::move(image));
+        return std::make_unique<ImageGraphic>(bytes, std::move(image));
     }
     if (kind == QLatin1String("emf"))
-        return std::make_unique<MetafileGraphic>(ReadFile(path), MetafileGraphic::Kind::Enhanced);
+        return std::make_unique<MetafileGraphic>(bytes, MetafileGraphic::Kind::Enhanced);
     if (kind == QLatin1String("wmf"))
-        return std::make_unique<MetafileGraphic>(ReadFile(path), MetafileGraphic::Kind::WindowsMetafile);
+        return std::make_unique<MetafileGraphic>(bytes, MetafileGraphic::Kind::WindowsMetafile);
     throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
 }
 

@@ -10,6 +10,10 @@
 // extension is unknown, the file cannot be opened or its content is not valid.
 std::unique_ptr<Graphic> LoadPictureFile(const QString& path);
 
+// Decodes the picture file content `bytes` as the kind its extension `extension` names
+// (any letter case). Throws FrameworkError as LoadPictureFile does.
+std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& extension);
+
 // Writes `graphic` to `path` in its own kind, replacing an existing file only once the
 // new one is complete. Throws FrameworkError "Cannot create file <path>".
 void SavePictureFile(const Graphic& graphic, const QString& path);

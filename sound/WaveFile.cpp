@@ -29,6 +29,42 @@ int FirstFreeSlot() {
 
 } // namespace
 
+std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file) {
+    RiffReader riff(file);
+    RiffChunk wave;
+    RiffChunk fmt;
+    if (!riff.DescendRiff("WAVE", wave) || !riff.DescendChunk("fmt ", wave, fmt))
+        return std::nullopt;
+    // 18 bytes, though a PCM body is usually 16: the last two are never used.
+    std::byte block[18];
+    if (riff.Read(block, sizeof block) < sizeof block)
+        return std::nullopt;
+    WaveContent content;
+    WaveFormat& format = content.format;
+    format.formatTag = Le16(block);
+    format.channels = Le16(block + 2);
+    format.samplesPerSec = Le32(block + 4);
+    format.avgBytesPerSec = Le32(block + 8);
+    format.blockAlign = Le16(block + 12);
+    format.bitsPerSample = Le16(block + 14);
+    format.extraSize = Le16(block + 16);
+    if (format.formatTag != WaveFormatPcm)
+        return std::nullopt;
+    RiffChunk data;
+    if (!riff.Ascend(fmt) || !riff.DescendChunk("data", wave, data))
+        return std::nullopt;
+    // A size the device would refuse anyway is not worth allocating for.
+    if (data.size > MaxBufferBytes)
+        return std::nullopt;
+    try {
+        content.data.resize(data.size);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    riff.Read(content.data.data(), content.data.size());
+    return content;
+}
+
 int LoadWaveFile(const std::string& path, std::uint32_t flags) {
     const int slot = FirstFreeSlot();
     if (slot < 0)
@@ -42,57 +78,24 @@ int LoadWaveFile(const std::string& path, std::uint32_t flags) {
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     if (size > 0 && !mapped)
         return -1;
-    RiffReader riff(std::as_bytes(std::span(mapped, static_cast<size_t>(size))));
-
-    RiffChunk wave;
-    RiffChunk fmt;
-    if (!riff.DescendRiff("WAVE", wave) || !riff.DescendChunk("fmt ", wave, fmt))
+    std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(mapped, static_cast<size_t>(size))));
+    if (!content)
         return -1;
-    // 18 bytes, though a PCM body is usually 16: the last two are never used.
-    std::byte block[18];
-    if (riff.Read(block, sizeof block) < sizeof block)
-        return -1;
-    WaveFormat fileFormat;
-    fileFormat.formatTag = Le16(block);
-    fileFormat.channels = Le16(block + 2);
-    fileFormat.samplesPerSec = Le32(block + 4);
-    fileFormat.avgBytesPerSec = Le32(block + 8);
-    fileFormat.blockAlign = Le16(block + 12);
-    fileFormat.bitsPerSample = Le16(block + 14);
-    if (fileFormat.formatTag != WaveFormatPcm)
-        return -1;
-    RiffChunk data;
-    if (!riff.Ascend(fmt) || !riff.DescendChunk("data", wave, data))
-        return -1;
-    // A size the device would refuse anyway is not worth allocating for.
-    if (data.size > MaxBufferBytes)
-        return -1;
-    std::vector<std::byte> copy;
-    try {
-        copy.resize(data.size); // what the file lacks of the declared size stays silence
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    riff.Read(copy.data(), copy.size());
 
     SoundSlot& entry = SoundTable[static_cast<size_t>(slot)];
-    entry.SampleRate = static_cast<std::int32_t>(fileFormat.samplesPerSec);
-    entry.DataSize = static_cast<std::int32_t>(data.size);
+    entry.SampleRate = static_cast<std::int32_t>(content->format.samplesPerSec);
+    entry.DataSize = static_cast<std::int32_t>(content->data.size());
     entry.InUse = 1;
 
     BufferDescription description;
     description.flags = flags | BufferStatic | BufferSoftware;
-    description.bufferBytes = data.size;
-    description.format.formatTag = WaveFormatPcm;
-    description.format.channels = fileFormat.channels;
-    description.format.samplesPerSec = fileFormat.samplesPerSec;
-    description.format.blockAlign = fileFormat.blockAlign;
-    description.format.bitsPerSample = fileFormat.bitsPerSample;
-    description.format.avgBytesPerSec = fileFormat.blockAlign * fileFormat.samplesPerSec;
+    description.bufferBytes = static_cast<std::uint32_t>(content->data.size());
+    description.format = content->format;
+    description.format.avgBytesPerSec = content->format.blockAlign * content->format.samplesPerSec;
     description.format.extraSize = 0;
     std::shared_ptr<SoundBuffer> buffer;
     if (OpenedSoundDevice)
-        buffer = OpenedSoundDevice->GetMixer().CreateBuffer(description, copy);
+        buffer = OpenedSoundDevice->GetMixer().CreateBuffer(description, content->data);
     if (!buffer) {
         // The slot claimed above is given back.
         entry = SoundSlot{};

@@ -1,0 +1,25 @@
+// libFuzzer target for one picture reader, chosen at build time by PICTURE_KIND
+// ("bmp", "jpg", "ico", "emf" or "wmf"): any input either decodes or fails with the
+// kind's error, never crashes, hangs or reads outside it.
+#include "app/PictureFiles.h"
+#include "platform/FrameworkError.h"
+
+#include <QGuiApplication>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        const std::unique_ptr<Graphic> graphic = DecodePicture(bytes, QStringLiteral(PICTURE_KIND));
+        (void)graphic->Encode();
+    } catch (const FrameworkError&) {
+    }
+    return 0;
+}
