@@ -134,10 +134,7 @@ TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
 }
 
 TEST_F(AppTest, ExitDuringARunLetsNoFurtherToneStart) {
-    auto tone = std::make_shared<RecordingSoundBuffer>();
-    SoundTable[0].Buffer = tone;
-    ToneBuffer = 0;
-    SoundsLoaded = true;
+    const auto tone = InstallRecordingTone();
     for (bool byClose : {false, true}) {
         SCOPED_TRACE(byClose ? "close box" : "Exit");
         tone->requests.clear();

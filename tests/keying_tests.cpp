@@ -22,10 +22,7 @@ class KeyingTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        tone = std::make_shared<RecordingSoundBuffer>();
-        SoundTable[3].Buffer = tone;
-        ToneBuffer = 3;
-        SoundsLoaded = true;
+        tone = InstallRecordingTone(3);
     }
 
     // Plays `text` as a whole run.

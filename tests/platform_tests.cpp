@@ -1,4 +1,5 @@
 // The platform stand-ins: bitmap, spin edit, image control, exception text.
+#include "support/OtherGraphic.h"
 #include "app/TChartForm.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogService.h"
@@ -69,15 +70,6 @@ TEST(Bitmap, PaintingOutsideIsClippedSilently) {
 }
 
 TEST(TImage, OnlyABitmapCanBePaintedAndAskingForOneReplacesOtherKinds) {
-    // A graphic of another kind, such as a loaded JPEG.
-    class OtherGraphic : public Graphic {
-    public:
-        int Width() const override { return 8; }
-        int Height() const override { return 8; }
-        void Draw(QPainter&, const QRect&) const override {}
-        std::unique_ptr<Graphic> Clone() const override { return std::make_unique<OtherGraphic>(); }
-        QByteArray Encode() const override { return {}; }
-    };
     TImage image;
     image.SetAutoSize(true);
     image.SetGraphic(std::make_unique<OtherGraphic>());

@@ -1,6 +1,7 @@
 // The playback run on the main window: status texts, pause, stop, edits and errors,
 // driven by a fake clock that clicks and types at chosen moments.
 #include "support/AppFixture.h"
+#include "support/OtherGraphic.h"
 #include "support/RecordingSoundBuffer.h"
 
 #include "app/TMainForm.h"
@@ -29,10 +30,7 @@ protected:
 
     void SetUp() override {
         AppFixture::SetUp();
-        tone = std::make_shared<RecordingSoundBuffer>();
-        SoundTable[0].Buffer = tone;
-        ToneBuffer = 0;
-        SoundsLoaded = true;
+        tone = InstallRecordingTone(0);
         QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet,
                          [this](int panel, const QString& text) {
                              if (panel == 0)
@@ -193,14 +191,6 @@ TEST_F(RunTest, AReplacedTextRebuildsTheOutputFromItsBeginning) {
 }
 
 TEST_F(RunTest, APictureOfAnotherKindEndsTheRunThroughItsErrorPath) {
-    class OtherGraphic : public Graphic {
-    public:
-        int Width() const override { return 4; }
-        int Height() const override { return 4; }
-        void Draw(QPainter&, const QRect&) const override {}
-        std::unique_ptr<Graphic> Clone() const override { return std::make_unique<OtherGraphic>(); }
-        QByteArray Encode() const override { return {}; }
-    };
     clock.After(10ms, [] { MainForm->Image1->SetGraphic(std::make_unique<OtherGraphic>()); });
     Run("ab");
     EXPECT_EQ(dialogs.boxes,

@@ -20,10 +20,7 @@ class SettingsTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        tone = std::make_shared<RecordingSoundBuffer>();
-        SoundTable[0].Buffer = tone;
-        ToneBuffer = 0;
-        SoundsLoaded = true;
+        tone = InstallRecordingTone(0);
     }
 
     // Picks item `index` of the preset list as a user would.

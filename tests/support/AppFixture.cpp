@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "RecordingSoundBuffer.h"
 #include "app/Application.h"
 #include "app/TMainForm.h"
 #include "sound/SoundDevice.h"
@@ -40,4 +41,12 @@ void AppFixture::TearDown() {
 
 long long AppFixture::NowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Elapsed()).count();
+}
+
+std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingTone(int slot) {
+    auto tone = std::make_shared<RecordingSoundBuffer>();
+    SoundTable[static_cast<size_t>(slot)].Buffer = tone;
+    ToneBuffer = slot;
+    SoundsLoaded = true;
+    return tone;
 }

@@ -18,6 +18,8 @@ protected:
     static void CopyToneSample(const QString& folder);
     void CreateWindows();
 
+    // Puts a recording buffer in the tone's slot and marks the tone loaded.
+    std::shared_ptr<class RecordingSoundBuffer> InstallRecordingTone(int slot = 0);
     // Milliseconds since the fixture's clock started.
     long long NowMs() const;
 
