@@ -18,10 +18,45 @@ namespace {
 // Pictures are drawn at their own size, up to this many pixels a side.
 constexpr int MaxSide = 4096;
 
+std::uint32_t Le(const QByteArray& bytes, qsizetype at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The converter trusts the sizes and offsets written in the file; check that every
+// record, and the header's description, lies inside the file before handing it over.
+bool EnhancedMetafileFits(const QByteArray& bytes) {
+    constexpr std::uint32_t HeaderRecord = 1;
+    constexpr std::uint32_t EndOfFileRecord = 14;
+    constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
+    if (bytes.size() < 88 || Le(bytes, 0, 4) != HeaderRecord || Le(bytes, 40, 4) != Signature)
+        return false;
+    const std::uint64_t headerSize = Le(bytes, 4, 4);
+    const std::uint64_t descriptionChars = Le(bytes, 60, 4);
+    const std::uint64_t descriptionOffset = Le(bytes, 64, 4);
+    if (headerSize < 88 || (descriptionChars > 0 && descriptionOffset + 2 * descriptionChars > headerSize))
+        return false;
+    for (std::uint64_t at = 0; at + 8 <= static_cast<std::uint64_t>(bytes.size());) {
+        const std::uint32_t type = Le(bytes, static_cast<qsizetype>(at), 4);
+        const std::uint64_t size = Le(bytes, static_cast<qsizetype>(at + 4), 4);
+        if (size < 8 || size % 4 != 0 || at + size > static_cast<std::uint64_t>(bytes.size()))
+            return false;
+        if (type == EndOfFileRecord)
+            return true;
+        at += size;
+    }
+    return false;
+}
+
 QByteArray EnhancedToSvg(QByteArray bytes) {
+    if (!EnhancedMetafileFits(bytes))
+        return {};
     generatorOptions options{};
     options.nameSpace = const_cast<char*>("svg");
-    options.emfplus = true;
+    // EMF+ records (drawn only by the converter's less tried code) are left out.
+    options.emfplus = false;
     options.svgDelimiter = true;
     char* svg = nullptr;
     size_t length = 0;
@@ -31,12 +66,6 @@ QByteArray EnhancedToSvg(QByteArray bytes) {
     return result;
 }
 
-std::uint32_t Le(const QByteArray& bytes, qsizetype at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 
 // The renderer sizes its buffers from the header: check that the header describes this
 // file before handing it over, so that a lying header cannot make it allocate gigabytes.

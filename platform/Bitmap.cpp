@@ -177,9 +177,11 @@ QByteArray Bitmap::Encode() const {
         out.append(static_cast<char>(qRed(rgb)));
         out.append('\0');
     }
+    // The rows, bottom-up, written in place into the zero-filled (padded) pixel area.
+    out.append(QByteArray(static_cast<qsizetype>(pixelBytes), '\0'));
+    auto* pixels = reinterpret_cast<unsigned char*>(out.data()) + offset;
     for (int y = height_ - 1; y >= 0; --y) {
-        QByteArray row(static_cast<qsizetype>(rowBytes), '\0');
-        auto* bytes = reinterpret_cast<unsigned char*>(row.data());
+        unsigned char* bytes = pixels + static_cast<std::size_t>(height_ - 1 - y) * rowBytes;
         const uchar* line = store_.constScanLine(y);
         for (int x = 0; x < width_; ++x) {
             if (!IsPaletted()) {
@@ -194,7 +196,6 @@ QByteArray Bitmap::Encode() const {
                 bytes[bit / 8] = static_cast<unsigned char>(bytes[bit / 8] | ((line[x] & ((1 << bits) - 1)) << shift));
             }
         }
-        out.append(row);
     }
     return out;
 }
