@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 TAboutForm* AboutForm = nullptr;
 
@@ -107,6 +108,15 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     Button1->setGeometry(468, 406, 66, 25);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Texts wider in this platform's fonts than their designed boxes grow to fit,
+    // staying inside the window.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || label->sizeHint().width() <= label->width())
+            continue;
+        const int width = label->sizeHint().width();
+        label->setGeometry(std::min(label->x(), this->width() - width - 2), label->y(), width, label->height());
+    }
 
     // Every part of the window reports mouse movement to the highlight rule; only the
     // OK button takes the keyboard focus.
