@@ -36,8 +36,21 @@ bool EnhancedMetafileFits(const QByteArray& bytes) {
     const std::uint64_t headerSize = Le(bytes, 4, 4);
     const std::uint64_t descriptionChars = Le(bytes, 60, 4);
     const std::uint64_t descriptionOffset = Le(bytes, 64, 4);
-    if (headerSize < 88 || (descriptionChars > 0 && descriptionOffset + 2 * descriptionChars > headerSize))
+    if (headerSize < 88 || headerSize > static_cast<std::uint64_t>(bytes.size()))
         return false;
+    // The description is read up to its terminating zero: it must lie inside the header
+    // record and end there. Without one, no offset may be given either.
+    if (descriptionChars == 0 && descriptionOffset != 0)
+        return false;
+    if (descriptionChars > 0) {
+        if (descriptionOffset < 88 || descriptionOffset + 2 * descriptionChars > headerSize)
+            return false;
+        bool terminated = false;
+        for (std::uint64_t i = 0; i < descriptionChars && !terminated; ++i)
+            terminated = Le(bytes, static_cast<qsizetype>(descriptionOffset + 2 * i), 2) == 0;
+        if (!terminated)
+            return false;
+    }
     for (std::uint64_t at = 0; at + 8 <= static_cast<std::uint64_t>(bytes.size());) {
         const std::uint32_t type = Le(bytes, static_cast<qsizetype>(at), 4);
         const std::uint64_t size = Le(bytes, static_cast<qsizetype>(at + 4), 4);

@@ -255,11 +255,14 @@ TEST_F(FileTest, MetafileHeadersPointingOutsideTheFileAreRejected) {
     // The converters trust these numbers and read past the file when they lie.
     Bytes description = Emf(40, 40);
     description.replace(60, 8, Raw({0xFF, 0x00, 0x00, 0x00, 80, 0, 0, 0})); // 255 characters at 80
+    Bytes offsetWithoutLength = Emf(40, 40);
+    offsetWithoutLength.replace(64, 4, Raw({0x80, 0, 0, 0})); // a description at 128, of no length
     Bytes recordSize = Emf(40, 40);
     recordSize.replace(92, 4, Raw({0x00, 0x10, 0x00, 0x00})); // the rectangle claims 4096 bytes
     Bytes maxRecord = Wmf(40, 40);
     maxRecord.replace(22 + 12, 4, Raw({0xFF, 0xFF, 0xFF, 0x7F})); // the largest record: 4 GB
     for (const auto& [name, file] : {std::pair<QString, Bytes>{"description.emf", description},
+                                     {"offset.emf", offsetWithoutLength},
                                      {"record.emf", recordSize}, {"maxrecord.wmf", maxRecord}}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(ErrorOf([&] { LoadPictureFile(Write(name, file)); }), "Metafile is not valid");
