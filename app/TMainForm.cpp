@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
 #include <climits>
