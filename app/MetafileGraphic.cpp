@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QtEndian>
 #include <algorithm>
 #include <cstdlib>
 
@@ -18,12 +19,9 @@ namespace {
 // Pictures are drawn at their own size, up to this many pixels a side.
 constexpr int MaxSide = 4096;
 
-std::uint32_t Le(const QByteArray& bytes, qsizetype at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
+// Little-endian numbers of 32 and 16 bits at byte `at`.
+std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
+std::uint16_t Le16(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
 
 // The converter trusts the sizes and offsets written in the file; check that every
 // record, and the header's description, lies inside the file before handing it over.
@@ -31,11 +29,11 @@ bool EnhancedMetafileFits(const QByteArray& bytes) {
     constexpr std::uint32_t HeaderRecord = 1;
     constexpr std::uint32_t EndOfFileRecord = 14;
     constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
-    if (bytes.size() < 88 || Le(bytes, 0, 4) != HeaderRecord || Le(bytes, 40, 4) != Signature)
+    if (bytes.size() < 88 || Le32(bytes, 0) != HeaderRecord || Le32(bytes, 40) != Signature)
         return false;
-    const std::uint64_t headerSize = Le(bytes, 4, 4);
-    const std::uint64_t descriptionChars = Le(bytes, 60, 4);
-    const std::uint64_t descriptionOffset = Le(bytes, 64, 4);
+    const std::uint64_t headerSize = Le32(bytes, 4);
+    const std::uint64_t descriptionChars = Le32(bytes, 60);
+    const std::uint64_t descriptionOffset = Le32(bytes, 64);
     if (headerSize < 88 || headerSize > static_cast<std::uint64_t>(bytes.size()))
         return false;
     // The description is read up to its terminating zero: it must lie inside the header
@@ -47,13 +45,13 @@ bool EnhancedMetafileFits(const QByteArray& bytes) {
             return false;
         bool terminated = false;
         for (std::uint64_t i = 0; i < descriptionChars && !terminated; ++i)
-            terminated = Le(bytes, static_cast<qsizetype>(descriptionOffset + 2 * i), 2) == 0;
+            terminated = Le16(bytes, static_cast<qsizetype>(descriptionOffset + 2 * i)) == 0;
         if (!terminated)
             return false;
     }
     for (std::uint64_t at = 0; at + 8 <= static_cast<std::uint64_t>(bytes.size());) {
-        const std::uint32_t type = Le(bytes, static_cast<qsizetype>(at), 4);
-        const std::uint64_t size = Le(bytes, static_cast<qsizetype>(at + 4), 4);
+        const std::uint32_t type = Le32(bytes, static_cast<qsizetype>(at));
+        const std::uint64_t size = Le32(bytes, static_cast<qsizetype>(at + 4));
         if (size < 8 || size % 4 != 0 || at + size > static_cast<std::uint64_t>(bytes.size()))
             return false;
         if (type == EndOfFileRecord)
@@ -84,12 +82,12 @@ QByteArray EnhancedToSvg(QByteArray bytes) {
 // file before handing it over, so that a lying header cannot make it allocate gigabytes.
 bool WindowsMetafileHeaderFits(const QByteArray& bytes) {
     constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
-    qsizetype header = bytes.size() >= 4 && Le(bytes, 0, 4) == PlaceableKey ? 22 : 0;
+    qsizetype header = bytes.size() >= 4 && Le32(bytes, 0) == PlaceableKey ? 22 : 0;
     if (bytes.size() < header + 18)
         return false;
-    const std::uint32_t type = Le(bytes, header, 2);
-    const std::uint32_t headerWords = Le(bytes, header + 2, 2);
-    const std::uint64_t maxRecordBytes = 2ULL * Le(bytes, header + 12, 4);
+    const std::uint32_t type = Le16(bytes, header);
+    const std::uint32_t headerWords = Le16(bytes, header + 2);
+    const std::uint64_t maxRecordBytes = 2ULL * Le32(bytes, header + 12);
     return (type == 1 || type == 2) && headerWords == 9 && maxRecordBytes <= static_cast<std::uint64_t>(bytes.size());
 }
 

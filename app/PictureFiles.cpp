@@ -10,16 +10,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QtEndian>
 #include <cstdlib>
 
 namespace {
 
-std::uint32_t Le32(const QByteArray& bytes, qsizetype at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
+std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
 
 // An uncompressed BMP must hold every row its header declares.
 bool BmpComplete(const QByteArray& bytes) {
@@ -28,7 +24,7 @@ bool BmpComplete(const QByteArray& bytes) {
     const std::uint32_t offset = Le32(bytes, 10);
     const auto width = static_cast<std::int32_t>(Le32(bytes, 18));
     const auto height = static_cast<std::int32_t>(Le32(bytes, 22));
-    const unsigned bits = static_cast<unsigned char>(bytes[28]) | (static_cast<unsigned char>(bytes[29]) << 8);
+    const unsigned bits = qFromLittleEndian<quint16>(bytes.constData() + 28);
     const std::uint32_t compression = Le32(bytes, 30);
     if (compression != 0 && compression != 3)
         return true; // run-length data has no fixed size; the reader checks it

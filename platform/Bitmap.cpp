@@ -2,8 +2,10 @@
 
 #include "FrameworkError.h"
 
+#include <QDataStream>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 Bitmap::Bitmap(int bitsPerPixel, QList<QRgb> palette)
@@ -134,48 +136,30 @@ void Bitmap::Draw(QPainter& painter, const QRect& exposed) const {
     painter.drawImage(area.topLeft(), Image().copy(area).convertToFormat(QImage::Format_RGB32));
 }
 
-namespace {
-
-void Put16(QByteArray& out, unsigned v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(QByteArray& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-} // namespace
-
 QByteArray Bitmap::Encode() const {
     const int bits = IsPaletted() ? bitsPerPixel_ : 24;
     const std::uint32_t colours = IsPaletted() ? (1u << bits) : 0;
-    const std::uint32_t rowBytes = ((static_cast<std::uint32_t>(width_) * bits + 31) / 32) * 4;
-    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(height_);
+    const std::uint64_t rowBytes = ((static_cast<std::uint64_t>(width_) * bits + 31) / 32) * 4;
+    const std::uint64_t pixelBytes64 = rowBytes * static_cast<std::uint64_t>(height_);
     const std::uint32_t offset = 14 + 40 + colours * 4;
+    // The file's sizes are 32-bit numbers: a larger picture cannot be a BMP file.
+    if (offset + pixelBytes64 > UINT32_MAX)
+        throw FrameworkError("Out of system resources");
+    const auto pixelBytes = static_cast<std::uint32_t>(pixelBytes64);
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(offset + pixelBytes));
-    out.append("BM", 2);
-    Put32(out, offset + pixelBytes);
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, static_cast<std::uint32_t>(width_));
-    Put32(out, static_cast<std::uint32_t>(height_)); // positive: rows bottom-up
-    Put16(out, 1);
-    Put16(out, static_cast<unsigned>(bits));
-    Put32(out, 0); // no compression
-    Put32(out, pixelBytes);
-    Put32(out, 3780); // 96 dots per inch, in dots per metre
-    Put32(out, 3780);
-    Put32(out, colours);
-    Put32(out, 0);
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        const QRgb rgb = i < static_cast<std::uint32_t>(palette_.size()) ? palette_[static_cast<qsizetype>(i)] : 0;
-        out.append(static_cast<char>(qBlue(rgb)));
-        out.append(static_cast<char>(qGreen(rgb)));
-        out.append(static_cast<char>(qRed(rgb)));
-        out.append('\0');
+    {
+        QDataStream stream(&out, QIODeviceBase::WriteOnly);
+        stream.setByteOrder(QDataStream::LittleEndian);
+        stream.writeRawData("BM", 2);
+        stream << quint32(offset + pixelBytes) << quint32(0) << quint32(offset);
+        stream << quint32(40) << qint32(width_) << qint32(height_) // positive height: rows bottom-up
+               << quint16(1) << quint16(bits) << quint32(0)        // no compression
+               << quint32(pixelBytes) << quint32(3780) << quint32(3780) // 96 dots per inch, in dots per metre
+               << quint32(colours) << quint32(0);
+        for (std::uint32_t i = 0; i < colours; ++i) {
+            const QRgb rgb = i < static_cast<std::uint32_t>(palette_.size()) ? palette_[static_cast<qsizetype>(i)] : 0;
+            stream << quint8(qBlue(rgb)) << quint8(qGreen(rgb)) << quint8(qRed(rgb)) << quint8(0);
+        }
     }
     // The rows, bottom-up, written in place into the zero-filled (padded) pixel area.
     out.append(QByteArray(static_cast<qsizetype>(pixelBytes), '\0'));

@@ -43,7 +43,8 @@ public:
     void Draw(QPainter& painter, const QRect& exposed) const override;
     std::unique_ptr<Graphic> Clone() const override { return std::make_unique<Bitmap>(*this); }
     // A BMP file: file header, information header, colour table when paletted, and the
-    // rows bottom-up, each padded to four bytes.
+    // rows bottom-up, each padded to four bytes. Throws FrameworkError when the bitmap is
+    // too large for the format's 32-bit sizes.
     QByteArray Encode() const override;
 
 private:

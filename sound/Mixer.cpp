@@ -1,5 +1,6 @@
 #include "Mixer.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,11 +41,8 @@ float PcmSample(const std::byte* p, int bits) {
     switch (bits) {
     case 8:
         return (static_cast<float>(std::to_integer<std::uint8_t>(p[0])) - 128.0f) / 128.0f;
-    case 16: {
-        const auto v = static_cast<std::int16_t>(std::to_integer<std::uint16_t>(p[0]) |
-                                                 (std::to_integer<std::uint16_t>(p[1]) << 8));
-        return static_cast<float>(v) / 32768.0f;
-    }
+    case 16:
+        return static_cast<float>(qFromLittleEndian<qint16>(p)) / 32768.0f;
     case 24: {
         std::uint32_t u = std::to_integer<std::uint32_t>(p[0]) | (std::to_integer<std::uint32_t>(p[1]) << 8) |
                           (std::to_integer<std::uint32_t>(p[2]) << 16);
@@ -52,12 +50,8 @@ float PcmSample(const std::byte* p, int bits) {
             u |= 0xFF000000u;
         return static_cast<float>(static_cast<std::int32_t>(u)) / 8388608.0f;
     }
-    default: {
-        const std::uint32_t u = std::to_integer<std::uint32_t>(p[0]) | (std::to_integer<std::uint32_t>(p[1]) << 8) |
-                                (std::to_integer<std::uint32_t>(p[2]) << 16) |
-                                (std::to_integer<std::uint32_t>(p[3]) << 24);
-        return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u)) / 2147483648.0);
-    }
+    default:
+        return static_cast<float>(static_cast<double>(qFromLittleEndian<qint32>(p)) / 2147483648.0);
     }
 }
 

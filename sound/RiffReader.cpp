@@ -1,14 +1,10 @@
 #include "RiffReader.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-std::uint32_t Le32(const std::byte* p) {
-    return std::to_integer<std::uint32_t>(p[0]) | (std::to_integer<std::uint32_t>(p[1]) << 8) |
-           (std::to_integer<std::uint32_t>(p[2]) << 16) | (std::to_integer<std::uint32_t>(p[3]) << 24);
-}
 
 bool SameId(const char* a, std::string_view b) { return std::memcmp(a, b.data(), 4) == 0; }
 
@@ -24,7 +20,7 @@ bool RiffReader::Find(std::string_view id, std::string_view formType, std::size_
     while (position_ + 8 <= end) {
         RiffChunk found;
         std::memcpy(found.id, file_.data() + position_, 4);
-        found.size = Le32(file_.data() + position_ + 4);
+        found.size = qFromLittleEndian<quint32>(file_.data() + position_ + 4);
         found.body = position_ + 8;
         const bool wantForm = !formType.empty();
         if (SameId(found.id, id)) {

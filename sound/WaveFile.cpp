@@ -6,18 +6,12 @@
 #include "SoundTable.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <span>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-std::uint16_t Le16(const std::byte* p) {
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | (std::to_integer<unsigned>(p[1]) << 8));
-}
-std::uint32_t Le32(const std::byte* p) {
-    return static_cast<std::uint32_t>(Le16(p)) | (static_cast<std::uint32_t>(Le16(p + 2)) << 16);
-}
 
 int FirstFreeSlot() {
     for (int i = 0; i < SoundSlotCount; ++i) {
@@ -41,13 +35,13 @@ std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file) {
         return std::nullopt;
     WaveContent content;
     WaveFormat& format = content.format;
-    format.formatTag = Le16(block);
-    format.channels = Le16(block + 2);
-    format.samplesPerSec = Le32(block + 4);
-    format.avgBytesPerSec = Le32(block + 8);
-    format.blockAlign = Le16(block + 12);
-    format.bitsPerSample = Le16(block + 14);
-    format.extraSize = Le16(block + 16);
+    format.formatTag = qFromLittleEndian<quint16>(block);
+    format.channels = qFromLittleEndian<quint16>(block + 2);
+    format.samplesPerSec = qFromLittleEndian<quint32>(block + 4);
+    format.avgBytesPerSec = qFromLittleEndian<quint32>(block + 8);
+    format.blockAlign = qFromLittleEndian<quint16>(block + 12);
+    format.bitsPerSample = qFromLittleEndian<quint16>(block + 14);
+    format.extraSize = qFromLittleEndian<quint16>(block + 16);
     if (format.formatTag != WaveFormatPcm)
         return std::nullopt;
     RiffChunk data;
