@@ -1,7 +1,8 @@
 #include "PictureFiles.h"
 
-#include "JpegGraphic.h"
-#include "MetafileGraphic.h"
+#include "ImageGraphic.h"
+#include "JpegDecoder.h"
+#include "MetafileRenderer.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameworkError.h"
 
@@ -80,7 +81,7 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
         return std::make_unique<Bitmap>(Bitmap::FromImage(image));
     }
     if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
-        return std::make_unique<JpegGraphic>(bytes);
+        return std::make_unique<ImageGraphic>(bytes, DecodeJpeg(bytes));
     if (kind == QLatin1String("ico")) {
         QImage image = ReadImage(bytes, "ICO");
         if (image.isNull())
@@ -88,9 +89,9 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
         return std::make_unique<ImageGraphic>(bytes, std::move(image));
     }
     if (kind == QLatin1String("emf"))
-        return std::make_unique<MetafileGraphic>(bytes, MetafileGraphic::Kind::Enhanced);
+        return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::Enhanced));
     if (kind == QLatin1String("wmf"))
-        return std::make_unique<MetafileGraphic>(bytes, MetafileGraphic::Kind::WindowsMetafile);
+        return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::WindowsMetafile));
     throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
 }
 

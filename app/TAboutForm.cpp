@@ -1,6 +1,6 @@
 #include "TAboutForm.h"
 
-#include "JpegGraphic.h"
+#include "JpegDecoder.h"
 #include "platform/DialogService.h"
 #include "platform/Fonts.h"
 #include "platform/TImage.h"
@@ -74,7 +74,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     Image1->setGeometry(0, 0, 537, 369);
     QFile artwork(QStringLiteral(":/About.jpg"));
     artwork.open(QIODevice::ReadOnly);
-    Image1->SetGraphic(std::make_unique<StretchedGraphic>(JpegGraphic(artwork.readAll()).Image(), QSize(537, 369)));
+    Image1->SetGraphic(std::make_unique<StretchedGraphic>(DecodeJpeg(artwork.readAll()), QSize(537, 369)));
 
     Label6 = new QLabel(QStringLiteral("The Sindrel developers"), this);
     Label6->setGeometry(0, 355, 137, 13);

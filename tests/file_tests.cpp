@@ -3,7 +3,6 @@
 #include "support/AppFixture.h"
 #include "support/FilePermissions.h"
 
-#include "app/JpegGraphic.h"
 #include "app/PictureFiles.h"
 #include "app/TChartForm.h"
 #include "app/TMainForm.h"

@@ -1,8 +1,7 @@
-#include "JpegGraphic.h"
+#include "JpegDecoder.h"
 
 #include "platform/FrameworkError.h"
 
-#include <QPainter>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -64,20 +63,12 @@ int Decode(const QByteArray& bytes, QImage& image) {
     return 0;
 }
 
-void DrawImage(QPainter& painter, const QImage& image, const QRect& exposed) {
-    const QRect area = exposed & image.rect();
-    if (!area.isEmpty())
-        painter.drawImage(area.topLeft(), image, area);
-}
-
 } // namespace
 
-JpegGraphic::JpegGraphic(QByteArray bytes) : bytes_(std::move(bytes)) {
-    const int code = Decode(bytes_, image_);
+QImage DecodeJpeg(const QByteArray& bytes) {
+    QImage image;
+    const int code = Decode(bytes, image);
     if (code != 0)
         throw FrameworkError("JPEG error #" + std::to_string(code));
+    return image;
 }
-
-void JpegGraphic::Draw(QPainter& painter, const QRect& exposed) const { DrawImage(painter, image_, exposed); }
-
-void ImageGraphic::Draw(QPainter& painter, const QRect& exposed) const { DrawImage(painter, image_, exposed); }

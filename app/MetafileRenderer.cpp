@@ -1,4 +1,4 @@
-#include "MetafileGraphic.h"
+#include "MetafileRenderer.h"
 
 #include "platform/FrameworkError.h"
 
@@ -130,20 +130,15 @@ QByteArray WindowsMetafileToSvg(QByteArray bytes) {
 
 } // namespace
 
-MetafileGraphic::MetafileGraphic(QByteArray bytes, Kind kind) : bytes_(std::move(bytes)) {
-    const QByteArray svg = kind == Kind::Enhanced ? EnhancedToSvg(bytes_) : WindowsMetafileToSvg(bytes_);
+QImage RenderMetafile(const QByteArray& bytes, MetafileKind kind) {
+    const QByteArray svg = kind == MetafileKind::Enhanced ? EnhancedToSvg(bytes) : WindowsMetafileToSvg(bytes);
     QSvgRenderer renderer(svg);
     const QSize size = renderer.defaultSize();
     if (svg.isEmpty() || !renderer.isValid() || size.isEmpty())
         throw FrameworkError("Metafile is not valid");
-    image_ = QImage(size.boundedTo(QSize(MaxSide, MaxSide)), QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-    QPainter painter(&image_);
+    QImage image(size.boundedTo(QSize(MaxSide, MaxSide)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     renderer.render(&painter);
-}
-
-void MetafileGraphic::Draw(QPainter& painter, const QRect& exposed) const {
-    const QRect area = exposed & image_.rect();
-    if (!area.isEmpty())
-        painter.drawImage(area.topLeft(), image_, area);
+    return image;
 }
