@@ -11,8 +11,13 @@
 struct Mixer::Samples {
     std::vector<float> data;
     int channels = 1;
-    std::int64_t frames = 0;
+    std::int64_t frames = 0; // the buffer's length; past `data` it holds silence
     double rate = 0;
+
+    float At(std::int64_t frame, int channel) const {
+        const auto i = static_cast<size_t>(frame * channels + channel);
+        return i < data.size() ? data[i] : 0.0f;
+    }
 };
 
 // One buffer's playback: the sounding part and, after a stop, its fading tail.
@@ -126,12 +131,14 @@ std::shared_ptr<SoundBuffer> Mixer::CreateBuffer(const BufferDescription& descri
     samples.frames = description.bufferBytes / format.blockAlign;
     samples.rate = format.samplesPerSec;
     const int bytesPerSample = format.bitsPerSample / 8;
+    // Only the samples given are kept: the rest of the buffer is silence that costs
+    // no memory, so a header declaring far more data than the file holds is cheap.
+    const std::int64_t framesGiven = std::min<std::int64_t>(samples.frames, static_cast<std::int64_t>(data.size() / format.blockAlign));
     try {
-        samples.data.assign(static_cast<size_t>(samples.frames) * samples.channels, 0.0f);
+        samples.data.assign(static_cast<size_t>(framesGiven) * samples.channels, 0.0f);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    const std::int64_t framesGiven = std::min<std::int64_t>(samples.frames, static_cast<std::int64_t>(data.size() / format.blockAlign));
     for (std::int64_t frame = 0; frame < framesGiven; ++frame) {
         const std::byte* p = data.data() + frame * format.blockAlign;
         if (samples.channels == 2) {
@@ -269,8 +276,8 @@ void Mixer::RenderSegment(float* out, int frames) {
                 }
                 for (int c = 0; c < channels_; ++c) {
                     const int sc = std::min(c, s.channels - 1);
-                    const float a = s.data[static_cast<size_t>(index * s.channels + sc)];
-                    const float b = index + 1 < s.frames ? s.data[static_cast<size_t>((index + 1) * s.channels + sc)] : 0.0f;
+                    const float a = s.At(index, sc);
+                    const float b = s.At(index + 1, sc);
                     out[i * channels_ + c] += gain * (a + frac * (b - a));
                 }
                 play->position += play->step;

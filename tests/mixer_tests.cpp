@@ -143,6 +143,21 @@ TEST_F(MixerTest, TwoHundredFiftySixFullScaleSoundsClipWithoutOverflow) {
     }
 }
 
+TEST_F(MixerTest, SamplesMissingFromALyingDataSizeAreSilenceThatCostsNoMemory) {
+    // Declares 256 MB but holds 100 frames: a buffer of floats for the whole length
+    // would take a gigabyte.
+    const std::vector<std::int16_t> given(100, Half);
+    BufferDescription d;
+    d.bufferBytes = MaxBufferBytes - 1;
+    d.format = {1, 1, Rate, Rate * 2, 2, 16, 0};
+    auto buffer = mixer->CreateBuffer(d, std::as_bytes(std::span(given)));
+    ASSERT_NE(buffer, nullptr);
+    buffer->Play(0, AtFrame(0));
+    const std::vector<float> out = Render(1024);
+    EXPECT_EQ(NonZero(out), 100);
+    EXPECT_EQ(out[99], 0.5f);
+}
+
 TEST_F(MixerTest, RefusesFormatsAndSizesTheDeviceCannotTake) {
     BufferDescription d;
     d.bufferBytes = 2;
