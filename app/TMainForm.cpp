@@ -75,8 +75,12 @@ void TMainForm::ShowSpeedText(const QString& text) { StatusBar1->SetPanelText(1,
 void TMainForm::SettingsBtnClick() { SettingsForm->exec(); }
 
 void TMainForm::ShutDown() {
+    shuttingDown_ = true;
     StopBtn->Click();
     QCoreApplication::quit();
+    // A run in progress unwinds at once instead of waiting out its tones and pauses,
+    // and the sound stops with the device.
+    AppClock().EndWaits();
     CloseSoundDevice();
     showMinimized();
     AppClock().ProcessMessages();
@@ -143,15 +147,23 @@ void TMainForm::PlayLetter(char32_t letter) {
     KeyLetter(letter, values, *this);
 }
 
-void TMainForm::PlayTone(int pitch, int duration) {
+void TMainForm::PlayTone(int pitch, int duration) { SoundTone(ToneBuffer, pitch, duration, timeline_); }
+
+void TMainForm::PreviewTone(int pitch, int duration) {
+    KeyingTimeline untimed;
+    SoundTone(PreviewBuffer, pitch, duration, untimed);
+}
+
+void TMainForm::SoundTone(int slot, int pitch, int duration, KeyingTimeline& timeline) {
     if (!SoundsLoaded || StopBtn->Tag == 1)
         return;
-    SetSoundVolume(ToneBuffer, 100);
-    SetSoundFrequency(ToneBuffer, static_cast<std::uint32_t>(pitch));
-    PlaySoundSlot(ToneBuffer, 0, timeline_.EventTime());
+    SetSoundVolume(slot, 100);
+    SetSoundFrequency(slot, static_cast<std::uint32_t>(pitch));
+    // The stop goes with the start: the output keeps the tone's length exactly,
+    // whatever the window thread is doing when the tone should end.
+    PlaySoundSlot(slot, 0, timeline.ToneStart(), Milliseconds(duration));
     AppClock().ProcessMessages();
-    timeline_.Wait(duration);
-    StopSoundSlot(ToneBuffer, timeline_.EventTime());
+    timeline.Wait(duration);
 }
 
 void TMainForm::DrawSymbol(int width, Colour colour) {
@@ -168,6 +180,25 @@ void TMainForm::Pause(int ms) { timeline_.Wait(ms); }
 // ---- Playback run ----------------------------------------------------------
 
 void TMainForm::GoBtnClick() {
+    if (shuttingDown_)
+        return;
+    if (runActive_) {
+        // This Go came from inside the old run's waits: starting here would nest the
+        // new run in the old one, which would go on playing when the new one ends.
+        goDeferred_ = true;
+        GoBtn->setEnabled(false);
+        StopBtn->setEnabled(true);
+        return;
+    }
+    runActive_ = true;
+    do {
+        goDeferred_ = false;
+        PlayRun();
+    } while (goDeferred_ && !shuttingDown_);
+    runActive_ = false;
+}
+
+void TMainForm::PlayRun() {
     try {
         TSettingsForm& settings = *SettingsForm;
         const int letterPause = settings.LetterPauseEdit->Value();
@@ -241,6 +272,7 @@ void TMainForm::GoBtnClick() {
 }
 
 void TMainForm::StopBtnClick() {
+    goDeferred_ = false;
     StopBtn->Tag = 1;
     PauseBtn->Tag = 0;
     PauseBtn->setText(QStringLiteral("&Pause"));

@@ -25,9 +25,11 @@ public:
 
     // Keys one character completely, with the settings of the moment.
     void PlayLetter(char32_t letter);
-    // Sounds the tone at `pitch` Hz for `duration` ms, unless sound is unavailable or a
-    // stop is requested.
+    // Sounds the tone at `pitch` Hz for `duration` ms on the run's schedule, unless
+    // sound is unavailable or a stop is requested.
     void PlayTone(int pitch, int duration) override;
+    // The pitch preview: PlayTone's rules, on the preview's own voice, untimed.
+    void PreviewTone(int pitch, int duration) override;
     // Paints a bar `width` pixels wide, a line high, at the drawing cursor and moves the
     // cursor past it.
     void DrawSymbol(int width, Colour colour) override;
@@ -58,7 +60,8 @@ public:
     void ViewChartBtnClick();
     void AboutBtnClick();
 
-    // The playback run and its controls.
+    // The playback run and its controls. Go while a stopped run still unwinds starts
+    // the new run once the old one has returned: runs never nest.
     void GoBtnClick();
     void StopBtnClick();
     void PauseBtnClick();
@@ -103,6 +106,9 @@ protected:
 
 private:
     void Pause(int ms) override;
+    // One playback run, from Go to its end.
+    void PlayRun();
+    void SoundTone(int slot, int pitch, int duration, KeyingTimeline& timeline);
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
     // Shows the first `count` characters of `text` in the output box.
@@ -110,6 +116,10 @@ private:
     void SetUpLayout();
 
     KeyingTimeline timeline_;
+    bool runActive_ = false;
+    // Go was pressed while a stopped run still unwound.
+    bool goDeferred_ = false;
+    bool shuttingDown_ = false;
     std::shared_ptr<const std::u32string> inputText_;
     bool inputChanged_ = true;
     // What the output box holds: the first shownCount_ characters of shownText_, as of

@@ -21,6 +21,8 @@ void TMainForm::LoadSounds() {
             ToneBuffer = LoadWaveFile(path.toStdString(), BufferFrequencyControl | BufferPanControl |
                                                               BufferVolumeControl);
             loaded = ToneBuffer != -1;
+            if (loaded)
+                PreviewBuffer = DuplicateSoundSlot(ToneBuffer);
         }
     } catch (const std::exception& error) {
         Dialogs().ShowException(QString::fromUtf8(error.what()));

@@ -1,14 +1,23 @@
 #include "KeyingTimeline.h"
 
+namespace {
+// Schedules are numbered across every timeline, so no two ever share a number.
+std::uint64_t lastSchedule = 0;
+} // namespace
+
 void KeyingTimeline::Start() {
     active_ = true;
+    schedule_ = ++lastSchedule;
     scheduled_ = AppClock().Now();
 }
 
-std::optional<Clock::TimePoint> KeyingTimeline::EventTime() const {
+std::optional<ScheduledTime> KeyingTimeline::ToneStart() {
     if (!active_)
         return std::nullopt;
-    return scheduled_;
+    const Clock::TimePoint now = AppClock().Now();
+    if (now - scheduled_ > MaxRequestLateness)
+        scheduled_ = now;
+    return ScheduledTime{scheduled_, schedule_};
 }
 
 void KeyingTimeline::Wait(int ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 // Time and the window event loop as the program sees them. The real clock is steady
 // time with Qt's event loop; tests use a fake clock on which a whole run takes no time.
@@ -20,7 +21,21 @@ public:
     virtual void ProcessMessages() = 0;
     // Sleeps until at least one window event arrives and handles it; uses no processor.
     virtual void WaitForMessages() = 0;
+    // The program is ending: the waits in progress and every later one return at once.
+    virtual void EndWaits() = 0;
 };
+
+// When a timed sound request is due: a time on one schedule. Within a schedule the
+// sound output keeps every difference between times exact, and a late request moves
+// the rest of the schedule with it; a new schedule may be placed afresh.
+struct ScheduledTime {
+    Clock::TimePoint at;
+    std::uint64_t schedule = 0;
+};
+
+// How long after its time a timed request may reach the sound output and still sound
+// exactly in its place: the output's latency covers at least this much.
+inline constexpr Clock::Duration MaxRequestLateness = std::chrono::milliseconds(60);
 
 // The clock every part of the program uses; the Qt clock unless a test set another.
 Clock& AppClock();

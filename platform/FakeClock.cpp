@@ -3,20 +3,28 @@
 #include <stdexcept>
 
 void FakeClock::WaitUntil(TimePoint deadline) {
+    if (ended_) {
+        RunDueActions();
+        return;
+    }
     waits_.push_back({now_, deadline});
     // Actions due before the deadline run at their own moment, as input arriving mid-wait.
-    while (!running_ && !actions_.empty() && actions_.begin()->first <= deadline) {
+    while (!running_ && !ended_ && !actions_.empty() && actions_.begin()->first <= deadline) {
         if (actions_.begin()->first > now_)
             now_ = actions_.begin()->first;
         RunDueActions();
     }
-    if (deadline > now_)
+    if (!ended_ && deadline > now_)
         now_ = deadline;
 }
 
 void FakeClock::ProcessMessages() { RunDueActions(); }
 
 void FakeClock::WaitForMessages() {
+    if (ended_) {
+        RunDueActions();
+        return;
+    }
     if (actions_.empty())
         throw std::logic_error("FakeClock: the program waits for input but nothing is scheduled");
     if (actions_.begin()->first > now_)

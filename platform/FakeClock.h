@@ -22,6 +22,8 @@ public:
     // Jumps to the next scheduled action and runs it; throws when none is left, since
     // the program would wait for input forever.
     void WaitForMessages() override;
+    // From now on waits return at once, without moving time on.
+    void EndWaits() override { ended_ = true; }
 
     // Runs `action` from the first event pump or wait that reaches `at`.
     void At(TimePoint at, std::function<void()> action);
@@ -40,4 +42,5 @@ private:
     std::multimap<TimePoint, std::function<void()>> actions_;
     std::vector<Wait> waits_;
     bool running_ = false;
+    bool ended_ = false;
 };

@@ -208,7 +208,7 @@ void TSettingsForm::DefaultBtn2Click() {
 void TSettingsForm::PitchEditChange() {
     if (PitchEdit->Text().isEmpty())
         return;
-    host_.PlayTone(PitchEdit->Value(), 120);
+    host_.PreviewTone(PitchEdit->Value(), 120);
 }
 
 void TSettingsForm::ChooseColour(TImage& swatch) {

@@ -1,5 +1,6 @@
 #include "FrameClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,8 +10,11 @@ double Seconds(Clock::TimePoint t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-// The loop's bandwidth narrows from this to the configured one over its first periods.
+// The loop's bandwidth narrows from this to the configured one over its first periods;
+// for long periods it starts lower, since a loop is stable only well below the rate at
+// which it is updated.
 constexpr double StartBandwidth = 8.0;
+constexpr double StartBandwidthPerUpdateRate = 1.0 / 16;
 constexpr int NarrowingPeriods = 400;
 constexpr double ResetPeriods = 20;
 
@@ -23,7 +27,8 @@ void DllFrameClock::Reset(double now, int frames) {
     t0_ = now;
     t1_ = now + e2_;
     periodsSinceReset_ = 0;
-    SetBandwidth(StartBandwidth);
+    startBandwidth_ = std::min(StartBandwidth, StartBandwidthPerUpdateRate / e2_);
+    SetBandwidth(startBandwidth_);
     started_ = true;
 }
 
@@ -33,8 +38,8 @@ void DllFrameClock::SetBandwidth(double hertz) {
     c_ = omega * omega;
 }
 
-void DllFrameClock::PeriodStart(std::int64_t first, int frames) {
-    const double now = Seconds(std::chrono::steady_clock::now());
+void DllFrameClock::PeriodStart(std::int64_t first, int frames, Clock::TimePoint time) {
+    const double now = Seconds(time);
     const bool contiguous = first == periodFirst_ + periodFrames_ && frames == periodFrames_;
     const double error = now - t1_;
     // A stall of many periods (a paused or starved stream) starts the loop afresh.
@@ -48,7 +53,7 @@ void DllFrameClock::PeriodStart(std::int64_t first, int frames) {
             ++periodsSinceReset_;
             // Geometric narrowing keeps the loop locked while it slows down.
             const double progress = static_cast<double>(periodsSinceReset_) / NarrowingPeriods;
-            SetBandwidth(StartBandwidth * std::pow(bandwidth_ / StartBandwidth, progress));
+            SetBandwidth(startBandwidth_ * std::pow(bandwidth_ / startBandwidth_, progress));
         }
     }
     periodFirst_ = first;

@@ -8,8 +8,8 @@
 class FrameClock {
 public:
     virtual ~FrameClock() = default;
-    // Called as the stream asks for `frames` frames starting at frame `first`.
-    virtual void PeriodStart(std::int64_t first, int frames) = 0;
+    // Called as the stream asks, at `now`, for `frames` frames starting at frame `first`.
+    virtual void PeriodStart(std::int64_t first, int frames, Clock::TimePoint now) = 0;
     // The frame of the stream that plays at time `t`, possibly fractional.
     virtual double FrameAt(Clock::TimePoint t) const = 0;
 };
@@ -17,15 +17,14 @@ public:
 // Tracks the stream's frame clock against the steady clock, rate and offset, with a
 // second-order delay-locked loop: jitter in when the stream asks for frames is
 // smoothed away, and a device clock a little fast or slow is followed without jumps.
-// Once locked the loop is very narrow, so the rate used to place tones hardly moves
-// even when the stream's periods come irregularly: element lengths stay exact in the
-// stream, and the latency absorbs the stream's wander around its mean.
+// The mixer asks it only where a schedule starts; lengths within a schedule do not
+// depend on it.
 class DllFrameClock : public FrameClock {
 public:
     // `rate`: the stream's nominal frames per second. The loop starts wide, to lock on
     // within a fraction of a second, and narrows to `bandwidth` Hz to smooth jitter.
-    explicit DllFrameClock(int rate, double bandwidth = 0.0005);
-    void PeriodStart(std::int64_t first, int frames) override;
+    explicit DllFrameClock(int rate, double bandwidth = 0.05);
+    void PeriodStart(std::int64_t first, int frames, Clock::TimePoint now) override;
     double FrameAt(Clock::TimePoint t) const override;
 
 private:
@@ -42,6 +41,7 @@ private:
     double e2_ = 0; // filtered period length
     double b_ = 0;
     double c_ = 0;
+    double startBandwidth_ = 0;
     int periodsSinceReset_ = 0;
 };
 
@@ -50,7 +50,7 @@ private:
 class ExactFrameClock : public FrameClock {
 public:
     ExactFrameClock(int rate, Clock::TimePoint origin) : rate_(rate), origin_(origin) {}
-    void PeriodStart(std::int64_t, int) override {}
+    void PeriodStart(std::int64_t, int, Clock::TimePoint) override {}
     double FrameAt(Clock::TimePoint t) const override {
         return std::chrono::duration<double>(t - origin_).count() * rate_;
     }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <thread>
 
 // A sound's samples as floats, one interleaved frame of one or two channels each.
 struct Mixer::Samples {
@@ -20,7 +19,8 @@ struct Mixer::Samples {
     }
 };
 
-// One buffer's playback: the sounding part and, after a stop, its fading tail.
+// One buffer's playback: the sounding part and, after a stop, its fading tail; and,
+// for the audio thread, where its schedule stands.
 struct Mixer::Voice {
     struct Play {
         bool active = false;
@@ -29,19 +29,25 @@ struct Mixer::Voice {
         bool fading = false;
         double fadeLeft = 0; // in frames of the sample
     };
-    Samples samples;
+    std::shared_ptr<const Samples> samples;
     Play main;
     Play tail;
     double frequency = 0; // 0: the sample's own rate
     float gain = 1;
+
+    // Audio thread.
+    bool released = false;
+    int scheduled = 0;          // requests of this voice waiting in the pending list
+    std::int64_t lastFrame = 0; // frame of the last request placed, a play's stop included
+    bool placed = false;        // whether a timed request has been placed
+    std::uint64_t schedule = 0; // the schedule of the last timed request
+    Clock::TimePoint lastTime;  // its time...
+    double lastTimeFrame = 0;   // ...and the frame it was placed on, unrounded
 };
 
 namespace {
 
-constexpr std::size_t MaxVoices = 1024;
-constexpr std::size_t MaxPending = 8192;
-
-// Sample value i of PCM data of `bits` bits as a float in -1 to 1.
+// Sample value of PCM data of `bits` bits at `p` as a float in -1 to 1.
 float PcmSample(const std::byte* p, int bits) {
     switch (bits) {
     case 8:
@@ -70,134 +76,236 @@ bool FormatAccepted(const BufferDescription& d) {
            d.bufferBytes <= MaxBufferBytes;
 }
 
+double Seconds(Clock::Duration d) { return std::chrono::duration<double>(d).count(); }
+
 } // namespace
 
-// The handle the sound table keeps: requests go to the mixer through its queue.
+// The handle the sound table keeps: requests go to the mixer through its queue. It
+// stands for one voice, which it releases when it goes, so it cannot be copied.
 class MixerBuffer : public SoundBuffer {
 public:
-    MixerBuffer(std::shared_ptr<Mixer> mixer, int voice) : mixer_(std::move(mixer)), voice_(voice) {}
-    ~MixerBuffer() override { Send(Mixer::Command::Release, std::nullopt, 0); }
+    MixerBuffer(std::shared_ptr<Mixer> mixer, Mixer::Voice* voice) : mixer_(std::move(mixer)), voice_(voice) {}
+    MixerBuffer(const MixerBuffer&) = delete;
+    MixerBuffer& operator=(const MixerBuffer&) = delete;
+    ~MixerBuffer() override { mixer_->lifecycle_.Push({voice_, false}); }
 
-    bool Play(std::uint32_t, std::optional<Clock::TimePoint> at) override {
-        Send(Mixer::Command::Play, at, 0);
-        return true;
+    bool Play(std::uint32_t, std::optional<ScheduledTime> at, std::optional<Clock::Duration> length) override {
+        Mixer::Command command = Make(Mixer::Command::Play, 0);
+        command.at = at;
+        command.length = length;
+        return mixer_->Send(command);
     }
-    void Stop(std::optional<Clock::TimePoint> at) override { Send(Mixer::Command::Stop, at, 0); }
+    bool Stop() override { return mixer_->Send(Make(Mixer::Command::Stop, 0)); }
     bool SetVolume(int hundredths) override {
         if (hundredths < -10000 || hundredths > 0)
             return false;
-        Send(Mixer::Command::Volume, std::nullopt, std::pow(10.0, hundredths / 2000.0));
-        return true;
+        return mixer_->Send(Make(Mixer::Command::Volume, std::pow(10.0, hundredths / 2000.0)));
     }
     bool SetFrequency(std::uint32_t hertz) override {
         if (hertz != 0 && (hertz < MinFrequency || hertz > MaxFrequency))
             return false;
-        Send(Mixer::Command::Frequency, std::nullopt, hertz);
-        return true;
+        return mixer_->Send(Make(Mixer::Command::Frequency, hertz));
+    }
+    std::shared_ptr<SoundBuffer> Duplicate() override {
+        auto voice = std::make_unique<Mixer::Voice>();
+        voice->samples = voice_->samples;
+        return mixer_->MakeBuffer(std::move(voice));
     }
 
 private:
-    void Send(Mixer::Command::Kind kind, std::optional<Clock::TimePoint> at, double value) {
+    Mixer::Command Make(Mixer::Command::Kind kind, double value) const {
         Mixer::Command command;
         command.kind = kind;
         command.voice = voice_;
-        command.timed = at.has_value();
-        command.at = at.value_or(Clock::TimePoint());
         command.value = value;
-        mixer_->Send(command);
+        return command;
     }
 
     std::shared_ptr<Mixer> mixer_;
-    int voice_;
+    Mixer::Voice* voice_;
 };
 
 Mixer::Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock)
     : rate_(rate), channels_(channels), latencyFrames_(latencyFrames), clock_(std::move(clock)) {
     attached_.reserve(MaxVoices);
-    pending_.reserve(MaxPending);
+    // Every outstanding request, the stops of the plays among them, and the stop of
+    // the one play per voice that may already sound.
+    pending_.reserve(2 * MaxRequests + MaxVoices);
 }
 
 Mixer::~Mixer() = default;
 
 std::shared_ptr<SoundBuffer> Mixer::CreateBuffer(const BufferDescription& description,
                                                  std::span<const std::byte> data) {
-    if (!FormatAccepted(description) || voices_.size() >= MaxVoices)
+    if (!FormatAccepted(description))
         return nullptr;
     const WaveFormat& format = description.format;
-    auto voice = std::make_unique<Voice>();
-    Samples& samples = voice->samples;
+    auto samples = std::make_shared<Samples>();
     // More than two channels are mixed down to one.
-    samples.channels = format.channels == 2 ? 2 : 1;
-    samples.frames = description.bufferBytes / format.blockAlign;
-    samples.rate = format.samplesPerSec;
+    samples->channels = format.channels == 2 ? 2 : 1;
+    samples->frames = description.bufferBytes / format.blockAlign;
+    samples->rate = format.samplesPerSec;
     const int bytesPerSample = format.bitsPerSample / 8;
     // Only the samples given are kept: the rest of the buffer is silence that costs
     // no memory, so a header declaring far more data than the file holds is cheap.
-    const std::int64_t framesGiven = std::min<std::int64_t>(samples.frames, static_cast<std::int64_t>(data.size() / format.blockAlign));
+    const std::int64_t framesGiven = std::min<std::int64_t>(samples->frames, static_cast<std::int64_t>(data.size() / format.blockAlign));
     try {
-        samples.data.assign(static_cast<size_t>(framesGiven) * samples.channels, 0.0f);
+        samples->data.assign(static_cast<size_t>(framesGiven) * samples->channels, 0.0f);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     for (std::int64_t frame = 0; frame < framesGiven; ++frame) {
         const std::byte* p = data.data() + frame * format.blockAlign;
-        if (samples.channels == 2) {
-            samples.data[static_cast<size_t>(2 * frame)] = PcmSample(p, format.bitsPerSample);
-            samples.data[static_cast<size_t>(2 * frame + 1)] = PcmSample(p + bytesPerSample, format.bitsPerSample);
+        if (samples->channels == 2) {
+            samples->data[static_cast<size_t>(2 * frame)] = PcmSample(p, format.bitsPerSample);
+            samples->data[static_cast<size_t>(2 * frame + 1)] = PcmSample(p + bytesPerSample, format.bitsPerSample);
         } else {
             float sum = 0;
             for (int c = 0; c < format.channels; ++c)
                 sum += PcmSample(p + c * bytesPerSample, format.bitsPerSample);
-            samples.data[static_cast<size_t>(frame)] = sum / static_cast<float>(format.channels);
+            samples->data[static_cast<size_t>(frame)] = sum / static_cast<float>(format.channels);
         }
     }
-    Command attach;
-    attach.kind = Command::Attach;
-    attach.voice = static_cast<int>(voices_.size());
-    attach.attach = voice.get();
-    voices_.push_back(std::move(voice));
-    Send(attach);
-    return std::make_shared<MixerBuffer>(shared_from_this(), attach.voice);
+    auto voice = std::make_unique<Voice>();
+    voice->samples = std::move(samples);
+    return MakeBuffer(std::move(voice));
 }
 
-void Mixer::Send(const Command& command) {
-    // The audio thread empties the queue every period; a full queue only waits for it.
-    for (int tries = 0; !queue_.Push(command) && tries < 1000; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+std::shared_ptr<SoundBuffer> Mixer::MakeBuffer(std::unique_ptr<Voice> voice) {
+    // The lifecycle queue holds an attach and a release for every voice there can be,
+    // so neither is ever refused.
+    if (voices_.size() >= MaxVoices)
+        return nullptr;
+    Voice* attached = voice.get();
+    voices_.push_back(std::move(voice));
+    lifecycle_.Push({attached, true});
+    return std::make_shared<MixerBuffer>(shared_from_this(), attached);
+}
+
+bool Mixer::Send(const Command& command) {
+    if (requestHook_ && !requestHook_())
+        return false;
+    // The queue has room for every outstanding request, so a push below never fails.
+    if (outstanding_.load(std::memory_order_acquire) >= MaxRequests)
+        return false;
+    outstanding_.fetch_add(1, std::memory_order_acq_rel);
+    queue_.Push(command);
+    return true;
+}
+
+void Mixer::SkipFrames(std::int64_t frames) {
+    renderedFrames_ += frames;
+    published_.store(renderedFrames_, std::memory_order_release);
 }
 
 void Mixer::Receive() {
-    while (std::optional<Command> received = queue_.Pop()) {
-        Command command = *received;
-        if (command.timed) {
-            command.frame = static_cast<std::int64_t>(std::llround(clock_->FrameAt(command.at))) + latencyFrames_;
-        } else {
-            // Untimed requests keep their order behind the ones sent before them.
-            command.frame = lastCommandFrame_;
-        }
-        command.frame = std::max(command.frame, renderedFrames_);
-        lastCommandFrame_ = command.frame;
-        if (pending_.size() == MaxPending) {
-            Apply(command);
+    // Attaches come before the requests sent after them; a released voice's requests
+    // are dropped.
+    while (std::optional<Lifecycle> change = lifecycle_.Pop()) {
+        Voice& voice = *change->voice;
+        if (change->attach) {
+            attached_.push_back(&voice);
             continue;
         }
-        // Keep pending requests ordered by frame, equal frames in the order sent.
-        auto place = std::upper_bound(pending_.begin(), pending_.end(), command.frame,
-                                      [](std::int64_t frame, const Command& c) { return frame < c.frame; });
-        pending_.insert(place, command);
+        voice.released = true;
+        CancelScheduled(voice);
+        voice.main = Voice::Play{};
+        voice.tail = Voice::Play{};
+        std::erase(attached_, &voice);
+    }
+    while (std::optional<Command> received = queue_.Pop()) {
+        if (received->voice->released)
+            Finish(*received);
+        else
+            Schedule(*received);
     }
 }
 
-void Mixer::Apply(const Command& command) {
-    if (command.kind == Command::Attach) {
-        if (attached_.size() < MaxVoices)
-            attached_.push_back(command.attach);
+void Mixer::Schedule(Command command) {
+    Voice& voice = *command.voice;
+    switch (command.kind) {
+    case Command::Stop:
+        // At once: settings still waiting take effect now, plays waiting are dropped.
+        CancelScheduled(voice);
+        Apply(command);
+        Finish(command);
+        voice.lastFrame = renderedFrames_;
         return;
+    case Command::Volume:
+    case Command::Frequency:
+        // After what the voice already has scheduled, so a sounding tone keeps its pitch.
+        command.frame = std::max(renderedFrames_, voice.lastFrame);
+        break;
+    case Command::Play:
+        command.frame = PlaceFrame(voice, command.at);
+        voice.lastFrame = command.frame;
+        break;
     }
-    if (command.voice < 0 || static_cast<size_t>(command.voice) >= attached_.size())
+    const auto insert = [&](const Command& c) {
+        // Ordered by frame, equal frames in the order sent.
+        auto place = std::upper_bound(pending_.begin(), pending_.end(), c.frame,
+                                      [](std::int64_t frame, const Command& p) { return frame < p.frame; });
+        pending_.insert(place, c);
+        ++voice.scheduled;
+    };
+    insert(command);
+    if (command.kind == Command::Play && command.length) {
+        Command stop;
+        stop.kind = Command::Stop;
+        stop.voice = &voice;
+        stop.own = true;
+        stop.frame = command.frame + std::llround(Seconds(*command.length) * rate_);
+        voice.lastFrame = stop.frame;
+        insert(stop);
+    }
+}
+
+std::int64_t Mixer::PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at) {
+    const std::int64_t earliest = std::max(renderedFrames_, voice.lastFrame);
+    if (!at)
+        return earliest;
+    double frame = 0;
+    if (voice.placed && at->schedule == voice.schedule) {
+        frame = voice.lastTimeFrame + Seconds(at->at - voice.lastTime) * rate_;
+    } else {
+        frame = clock_->FrameAt(at->at) + latencyFrames_;
+        // A new schedule on a voice that still sounds keeps the old one's pace rather
+        // than shortening the silence between them.
+        const bool silent = !voice.main.active && voice.scheduled == 0;
+        if (voice.placed && !silent)
+            frame = std::max(frame, voice.lastTimeFrame + Seconds(at->at - voice.lastTime) * rate_);
+        voice.schedule = at->schedule;
+        voice.placed = true;
+    }
+    // Too late for its frame: the rest of the schedule moves with it.
+    frame = std::max(frame, static_cast<double>(earliest));
+    voice.lastTime = at->at;
+    voice.lastTimeFrame = frame;
+    return std::llround(frame);
+}
+
+void Mixer::CancelScheduled(Voice& voice) {
+    if (voice.scheduled == 0)
         return;
-    Voice& voice = *attached_[static_cast<size_t>(command.voice)];
-    const double fadeLength = FadeSeconds * voice.samples.rate;
+    std::erase_if(pending_, [&](const Command& c) {
+        if (c.voice != &voice)
+            return false;
+        if (c.kind == Command::Volume || c.kind == Command::Frequency)
+            Apply(c);
+        Finish(c);
+        return true;
+    });
+    voice.scheduled = 0;
+}
+
+void Mixer::Finish(const Command& command) {
+    if (!command.own)
+        outstanding_.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void Mixer::Apply(const Command& command) {
+    Voice& voice = *command.voice;
+    const double fadeLength = FadeSeconds * voice.samples->rate;
     const auto fadeOut = [&] {
         if (voice.main.active) {
             voice.tail = voice.main;
@@ -206,12 +314,13 @@ void Mixer::Apply(const Command& command) {
         }
         voice.main = Voice::Play{};
     };
+    const auto step = [&] { return (voice.frequency == 0 ? voice.samples->rate : voice.frequency) / rate_; };
     switch (command.kind) {
     case Command::Play:
         // A sound still playing fades out under the new start, so a restart never clicks.
         fadeOut();
         voice.main.active = true;
-        voice.main.step = (voice.frequency == 0 ? voice.samples.rate : voice.frequency) / rate_;
+        voice.main.step = step();
         break;
     case Command::Stop:
         fadeOut();
@@ -222,26 +331,24 @@ void Mixer::Apply(const Command& command) {
     case Command::Frequency:
         voice.frequency = command.value;
         if (voice.main.active)
-            voice.main.step = (voice.frequency == 0 ? voice.samples.rate : voice.frequency) / rate_;
-        break;
-    case Command::Release:
-        voice.main = Voice::Play{};
-        voice.tail = Voice::Play{};
-        break;
-    case Command::Attach:
+            voice.main.step = step();
         break;
     }
 }
 
-void Mixer::Render(float* out, int frames) {
-    clock_->PeriodStart(renderedFrames_, frames);
+void Mixer::Render(float* out, int frames, Clock::TimePoint now) {
+    clock_->PeriodStart(renderedFrames_, frames, now);
     Receive();
     std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * channels_);
     int done = 0;
     size_t next = 0;
     while (done < frames) {
-        while (next < pending_.size() && pending_[next].frame <= renderedFrames_ + done)
-            Apply(pending_[next++]);
+        while (next < pending_.size() && pending_[next].frame <= renderedFrames_ + done) {
+            const Command& command = pending_[next++];
+            --command.voice->scheduled;
+            Apply(command);
+            Finish(command);
+        }
         int until = frames;
         if (next < pending_.size())
             until = static_cast<int>(std::min<std::int64_t>(frames, pending_[next].frame - renderedFrames_));
@@ -253,11 +360,14 @@ void Mixer::Render(float* out, int frames) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
     renderedFrames_ += frames;
     published_.store(renderedFrames_, std::memory_order_release);
+    const bool sounding = std::any_of(attached_.begin(), attached_.end(),
+                                      [](const Voice* v) { return v->main.active || v->tail.active; });
+    silent_.store(!sounding && pending_.empty(), std::memory_order_release);
 }
 
 void Mixer::RenderSegment(float* out, int frames) {
     for (Voice* voice : attached_) {
-        const Samples& s = voice->samples;
+        const Samples& s = *voice->samples;
         const double fadeLength = FadeSeconds * s.rate;
         for (Voice::Play* play : {&voice->main, &voice->tail}) {
             for (int i = 0; i < frames && play->active; ++i) {

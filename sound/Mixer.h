@@ -7,54 +7,88 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
 // A software mixer of static sound buffers. The window thread makes buffers and sends
-// their requests; the audio thread renders the mix. Each timed request is placed at
-// the frame its time maps to plus a fixed latency, so every tone and gap is
-// sample-exact whatever the audio period. A stop fades the sound out over the length
-// of the sample's own rise (5 ms of the sample's time) instead of cutting it.
+// their requests; the audio thread renders the mix.
+//
+// Timed requests are placed on frames per voice and schedule: the first request of a
+// schedule goes `latencyFrames` after the frame its time maps to, and every later one
+// exactly as far after the one before as their times are apart. A request that would
+// land on a frame already rendered, or before the voice's previous request, moves the
+// rest of its schedule later with it: latency grows, lengths never change. A new
+// schedule is placed afresh (and the latency comes back down) only on a silent voice.
+// A stop fades the sound out over the length of the sample's own rise (5 ms of the
+// sample's time) instead of cutting it.
 class Mixer : public std::enable_shared_from_this<Mixer> {
 public:
     // `rate`: output frames per second; `channels`: 1 or 2 (interleaved);
-    // `latencyFrames`: how far after its time a timed request sounds.
+    // `latencyFrames`: how far after its time the first request of a schedule sounds.
     Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock);
     ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
 
     // Window thread. A buffer holding `data` (PCM as `description` says; a shorter
-    // `data` is padded with silence), or nullptr when the format or size is refused.
+    // `data` is followed by silence up to the described size), or nullptr when the
+    // format or size is refused or no more buffers can be made.
     std::shared_ptr<SoundBuffer> CreateBuffer(const BufferDescription& description,
                                               std::span<const std::byte> data);
+    // Window thread: `hook` runs before each request is queued, and a false result
+    // fails the request; the device opens its stream there on demand.
+    void SetRequestHook(std::function<bool()> hook) { requestHook_ = std::move(hook); }
 
     // Audio thread. Mixes the next `frames` frames into `out` (interleaved floats,
-    // each within -1 to 1). Never blocks, allocates or locks.
-    void Render(float* out, int frames);
+    // each within -1 to 1); `now` is when the stream asked for them. Never blocks,
+    // allocates or locks.
+    void Render(float* out, int frames, Clock::TimePoint now);
+    // While no stream runs: counts `frames` frames of silence as rendered, so that
+    // schedules go on in step with time across a closed stream.
+    void SkipFrames(std::int64_t frames);
 
-    // Frames rendered so far; any thread.
+    // Any thread: frames rendered so far.
     std::int64_t RenderedFrames() const { return published_.load(std::memory_order_acquire); }
+    // Any thread: true when nothing sounds and no request is queued or scheduled.
+    bool Idle() const {
+        return silent_.load(std::memory_order_acquire) && outstanding_.load(std::memory_order_acquire) == 0;
+    }
     int Rate() const { return rate_; }
     int Channels() const { return channels_; }
     // The stop fade's length in the sample's own time, in seconds.
     static constexpr double FadeSeconds = 0.005;
+    // Requests that may be queued or scheduled at once; one more fails.
+    static constexpr std::size_t MaxRequests = 4096;
+    // Buffers a mixer can make in its life.
+    static constexpr std::size_t MaxVoices = 1024;
 
 private:
     friend class MixerBuffer;
     struct Samples;
     struct Voice;
     struct Command {
-        enum Kind { Attach, Play, Stop, Volume, Frequency, Release } kind = Play;
-        int voice = 0;
-        bool timed = false;
-        Clock::TimePoint at{};
+        enum Kind { Play, Stop, Volume, Frequency } kind = Play;
+        Voice* voice = nullptr;
+        std::optional<ScheduledTime> at;
+        std::optional<Clock::Duration> length; // a play's own stop
         double value = 0;
-        Voice* attach = nullptr;
         std::int64_t frame = 0; // set by the audio thread
+        bool own = false;       // a play's stop, made by the mixer itself
+    };
+    struct Lifecycle {
+        Voice* voice = nullptr;
+        bool attach = false;
     };
 
-    void Send(const Command& command);
+    std::shared_ptr<SoundBuffer> MakeBuffer(std::unique_ptr<Voice> voice);
+    bool Send(const Command& command);
     void Receive();
+    void Schedule(Command command);
+    std::int64_t PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at);
+    void CancelScheduled(Voice& voice);
+    void Finish(const Command& command);
     void Apply(const Command& command);
     void RenderSegment(float* out, int frames);
 
@@ -62,14 +96,19 @@ private:
     int channels_;
     int latencyFrames_;
     std::unique_ptr<FrameClock> clock_;
-    SpscQueue<Command, 4096> queue_;
+    std::function<bool()> requestHook_;
+    SpscQueue<Command, MaxRequests> queue_;
+    SpscQueue<Lifecycle, 2 * MaxVoices> lifecycle_;
+    // Requests sent and not yet applied or dropped.
+    std::atomic<std::size_t> outstanding_{0};
 
-    // Window thread: every voice ever made, alive until the mixer ends.
+    // Window thread: every voice ever made, alive until the mixer ends, so that the
+    // audio thread never frees memory.
     std::vector<std::unique_ptr<Voice>> voices_;
     // Audio thread: the attached voices and the requests not yet due, by frame.
     std::vector<Voice*> attached_;
     std::vector<Command> pending_;
     std::int64_t renderedFrames_ = 0;
-    std::int64_t lastCommandFrame_ = 0;
     std::atomic<std::int64_t> published_{0};
+    std::atomic<bool> silent_{true};
 };

@@ -4,19 +4,21 @@
 #include "SoundTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 std::unique_ptr<SoundDevice> OpenedSoundDevice;
 
 namespace {
 
-constexpr int RequestedPeriodFrames = 512;
+// Timing does not depend on the period, so it is chosen long enough (about 40 ms)
+// that a busy machine does not starve the stream.
+constexpr double PeriodSeconds = 0.040;
 constexpr int FallbackRate = 48000;
-// How far after its scheduled time a tone starts or stops: enough periods for the
-// request to reach the audio thread before that frame is rendered, and room for the
-// stream's timing to wander around the clock's estimate.
-constexpr int LatencyPeriods = 3;
-constexpr double LatencyExtraSeconds = 0.030;
+// How far after its scheduled time a schedule's first tone sounds: a request may come
+// up to the allowed lateness after its time and then wait up to a period for the audio
+// thread, and one more period leaves room for the stream's timing to wander.
+constexpr int LatencyPeriods = 2;
 
 bool firstOpen = true;
 SoundDevice::Options deviceOptions;
@@ -26,9 +28,12 @@ SoundDevice::Options deviceOptions;
 std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
     // Signals are the window program's to handle: SDL must not swallow SIGINT or SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The audio thread asks for real-time scheduling where the system grants it.
+    SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dorvane");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
-    std::unique_ptr<SoundDevice> device(new SoundDevice);
+    std::unique_ptr<SoundDevice> device(new SoundDevice(options));
     SDL_AudioSpec preferred{};
     SDL_AudioSpec wanted{};
     wanted.freq = SDL_GetDefaultAudioInfo(nullptr, &preferred, 0) == 0 && preferred.freq > 0
@@ -36,39 +41,89 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
                       : FallbackRate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
-    wanted.samples = RequestedPeriodFrames;
-    wanted.callback = &SoundDevice::Callback;
-    wanted.userdata = device.get();
-    device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &device->spec_,
-                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                                              SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (device->device_ == 0) {
+    wanted.samples = static_cast<Uint16>(std::bit_ceil(static_cast<unsigned>(PeriodSeconds * wanted.freq)));
+    const int anyChange = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                          SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
+    bool opened = device->OpenStream(wanted, anyChange);
+    if (opened && device->spec_.format != AUDIO_F32SYS && device->spec_.format != AUDIO_S16SYS) {
+        // Only float and 16-bit streams are fed directly; for others SDL converts.
+        device->CloseStream();
+        opened = device->OpenStream(wanted, anyChange & ~SDL_AUDIO_ALLOW_FORMAT_CHANGE);
+    }
+    if (!opened) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    if (device->spec_.format != AUDIO_F32SYS && device->spec_.format != AUDIO_S16SYS) {
-        // Only float and 16-bit streams are fed directly; reopen with SDL converting.
-        SDL_CloseAudioDevice(device->device_);
-        device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &device->spec_,
-                                              SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-        if (device->device_ == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return nullptr;
-        }
-    }
     const int rate = device->spec_.freq;
-    const int latency = LatencyPeriods * device->spec_.samples + static_cast<int>(LatencyExtraSeconds * rate);
+    const int period = device->spec_.samples;
+    const int latency = LatencyPeriods * period +
+                        static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
     std::unique_ptr<FrameClock> clock =
         options.makeClock ? options.makeClock(rate) : std::make_unique<DllFrameClock>(rate);
     device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock));
-    device->scratch_.resize(static_cast<size_t>(device->spec_.samples) * 2);
-    SDL_PauseAudioDevice(device->device_, 0);
+    device->scratch_.resize(static_cast<size_t>(period) * 2);
+    device->mixer_->SetRequestHook([raw = device.get()] { return raw->Wake(); });
+    device->idleTimer_.setSingleShot(true);
+    QObject::connect(&device->idleTimer_, &QTimer::timeout, [raw = device.get()] { raw->CloseIfIdle(); });
+    device->idleTimer_.start(options.idleClose);
+    SDL_PauseAudioDevice(device->stream_, 0);
     return device;
 }
 
+bool SoundDevice::OpenStream(const SDL_AudioSpec& wanted, int allowedChanges) {
+    SDL_AudioSpec request = wanted;
+    request.callback = &SoundDevice::Callback;
+    request.userdata = this;
+    stream_ = SDL_OpenAudioDevice(nullptr, 0, &request, &spec_, allowedChanges);
+    return stream_ != 0;
+}
+
+void SoundDevice::CloseStream() {
+    if (stream_ == 0)
+        return;
+    SDL_CloseAudioDevice(stream_);
+    stream_ = 0;
+    streamClosedAt_ = std::chrono::steady_clock::now();
+}
+
 SoundDevice::~SoundDevice() {
-    SDL_CloseAudioDevice(device_);
+    CloseStream();
+    // Buffers still held elsewhere keep the mixer: their requests now fail.
+    if (mixer_)
+        mixer_->SetRequestHook([] { return false; });
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SoundDevice::Close() {
+    idleTimer_.stop();
+    closed_ = true;
+    CloseStream();
+}
+
+bool SoundDevice::Wake() {
+    if (closed_)
+        return false;
+    if (stream_ == 0) {
+        // The same format as before, so the mixer's rate still holds; SDL converts if
+        // the output changed meanwhile.
+        const SDL_AudioSpec previous = spec_;
+        if (!OpenStream(previous, 0)) {
+            spec_ = previous;
+            return false;
+        }
+        const std::chrono::duration<double> closedFor = std::chrono::steady_clock::now() - streamClosedAt_;
+        mixer_->SkipFrames(static_cast<std::int64_t>(closedFor.count() * spec_.freq));
+        SDL_PauseAudioDevice(stream_, 0);
+    }
+    idleTimer_.start(options_.idleClose);
+    return true;
+}
+
+void SoundDevice::CloseIfIdle() {
+    if (stream_ != 0 && mixer_->Idle())
+        CloseStream();
+    else if (stream_ != 0)
+        idleTimer_.start(options_.idleClose);
 }
 
 void SoundDevice::Callback(void* self, Uint8* stream, int bytes) {
@@ -78,7 +133,7 @@ void SoundDevice::Callback(void* self, Uint8* stream, int bytes) {
     int frames = bytes / frameBytes;
     while (frames > 0) {
         const int chunk = std::min(frames, static_cast<int>(device.scratch_.size() / 2));
-        device.mixer_->Render(device.scratch_.data(), chunk);
+        device.mixer_->Render(device.scratch_.data(), chunk, std::chrono::steady_clock::now());
         if (isFloat) {
             std::memcpy(stream, device.scratch_.data(), static_cast<size_t>(chunk) * frameBytes);
         } else {
@@ -102,20 +157,25 @@ bool InitSoundDevice() {
     for (int i = 0; i < SoundSlotCount; ++i) {
         SoundSlot& slot = SoundTable[static_cast<size_t>(i)];
         if (slot.Buffer)
-            slot.Buffer->Stop(std::nullopt);
+            slot.Buffer->Stop();
         slot = SoundSlot{};
         slot.Index = i;
     }
     return true;
 }
 
-bool CloseSoundDevice() { return true; }
+bool CloseSoundDevice() {
+    if (OpenedSoundDevice)
+        OpenedSoundDevice->Close();
+    return true;
+}
 
 void ReleaseSoundLayer() {
     SoundTable = {};
     OpenedSoundDevice.reset();
     SoundsLoaded = false;
     ToneBuffer = 0;
+    PreviewBuffer = -1;
     firstOpen = true;
 }
 

@@ -2,7 +2,9 @@
 
 #include "FrameClock.h"
 
+#include <QTimer>
 #include <SDL.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,7 +12,10 @@
 class Mixer;
 
 // The process's sound device: the mixer feeding one SDL audio output stream (float
-// or 16-bit, stereo, at the device's preferred rate).
+// or 16-bit, stereo, at the device's preferred rate). The stream closes itself after a
+// few idle seconds, so an idle program never wakes the processor, and the next request
+// opens it again; the mixer counts the closed time as silence, so schedules stay in
+// step with time.
 class SoundDevice {
 public:
     // Makes the frame clock for an output of `rate` frames per second.
@@ -20,29 +25,46 @@ public:
     struct Options {
         // Without a factory the stream clock is tracked against the steady clock.
         FrameClockFactory makeClock;
+        // How long the stream runs with nothing to play before it is closed.
+        std::chrono::milliseconds idleClose{3000};
     };
 
     // Opens the default output; nullptr when SDL finds no usable output.
     static std::unique_ptr<SoundDevice> Open(const Options& options);
     ~SoundDevice();
+    SoundDevice(const SoundDevice&) = delete;
+    SoundDevice& operator=(const SoundDevice&) = delete;
 
     Mixer& GetMixer() { return *mixer_; }
     // While locked the audio thread waits: requests sent meanwhile reach the mixer
     // together when the stream is unlocked.
-    void LockStream() { SDL_LockAudioDevice(device_); }
-    void UnlockStream() { SDL_UnlockAudioDevice(device_); }
+    void LockStream() { SDL_LockAudioDevice(stream_); }
+    void UnlockStream() { SDL_UnlockAudioDevice(stream_); }
     const SDL_AudioSpec& Spec() const { return spec_; }
     // Frames rendered per audio period.
     int PeriodFrames() const { return spec_.samples; }
+    // Whether the output stream is open at this moment.
+    bool StreamOpen() const { return stream_ != 0; }
+    // Closes the stream for good: the sound stops at once and later requests fail.
+    void Close();
 
 private:
-    SoundDevice() = default;
+    explicit SoundDevice(const Options& options) : options_(options) {}
     static void Callback(void* self, Uint8* stream, int bytes);
+    bool OpenStream(const SDL_AudioSpec& wanted, int allowedChanges);
+    void CloseStream();
+    // Before each request: reopens a stream closed for idleness and restarts the idle timer.
+    bool Wake();
+    void CloseIfIdle();
 
-    SDL_AudioDeviceID device_ = 0;
+    Options options_;
+    SDL_AudioDeviceID stream_ = 0;
     SDL_AudioSpec spec_{};
     std::shared_ptr<Mixer> mixer_;
     std::vector<float> scratch_;
+    QTimer idleTimer_;
+    bool closed_ = false;
+    std::chrono::steady_clock::time_point streamClosedAt_;
 };
 
 // The opened device, or none.
@@ -51,7 +73,8 @@ extern std::unique_ptr<SoundDevice> OpenedSoundDevice;
 // Opens the sound device on the first call and empties the sound table (stopping and
 // releasing every buffer). False when the device cannot be opened.
 bool InitSoundDevice();
-// The close step at shut-down: stops and releases nothing; always true.
+// The close step at shut-down: the sound stops at once and the output is closed;
+// always true.
 bool CloseSoundDevice();
 // Releases every buffer and the device and returns the tone layer to its state at
 // program start. Called as the program ends, before its windows are gone.

@@ -6,6 +6,7 @@
 #include "app/TChartForm.h"
 #include "app/TMainForm.h"
 #include "platform/TButton.h"
+#include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
@@ -13,11 +14,13 @@
 #include "sound/SoundTable.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -133,24 +136,35 @@ TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
     }
 }
 
-TEST_F(AppTest, ExitDuringARunLetsNoFurtherToneStart) {
-    const auto tone = InstallRecordingTone();
-    for (bool byClose : {false, true}) {
-        SCOPED_TRACE(byClose ? "close box" : "Exit");
-        tone->requests.clear();
-        MainForm->showNormal();
-        clock.After(10ms, [byClose] {
-            if (byClose)
-                MainForm->close();
-            else
-                MainForm->ExitBtn->click();
-        });
-        MainForm->RichEdit1->setPlainText("0a");
-        MainForm->GoBtnClick();
-        EXPECT_EQ(tone->requests.size(), 2u) << "the first dash sounds to its end; nothing after";
+// Exit or the close box 2 s into a 15 s dash, with the run and the shut-down inside
+// the event loop as in the program: the loop must end once the run has unwound.
+class ShutDownDuringAToneTest : public AppFixture {
+protected:
+    void ShutDownDuringATone(std::function<void()> shutDown) {
+        const auto tone = InstallRecordingTone();
+        SettingsForm->DashLengthEdit->SetValue(15000);
+        MainForm->RichEdit1->setPlainText("tt");
+        clock.After(2s, std::move(shutDown));
+        QTimer::singleShot(0, [] { MainForm->GoBtnClick(); });
+        QTimer tooLate;
+        tooLate.callOnTimeout([] { QCoreApplication::exit(1); });
+        tooLate.start(10s);
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop ended";
+        EXPECT_EQ(NowMs(), 2000) << "no wait of the run outlasted the shut-down";
+        EXPECT_EQ(tone->requests.size(), 1u) << "no further tone starts";
         EXPECT_EQ(MainForm->StatusBar1->PanelText(0), "Process stopped. Ready.");
+        ASSERT_NE(OpenedSoundDevice, nullptr);
+        EXPECT_FALSE(OpenedSoundDevice->StreamOpen()) << "the sound stopped with the device";
         EXPECT_TRUE(MainForm->isMinimized());
     }
+};
+
+TEST_F(ShutDownDuringAToneTest, ExitEndsTheRunTheSoundAndTheProgramAtOnce) {
+    ShutDownDuringATone([] { MainForm->ExitBtn->click(); });
+}
+
+TEST_F(ShutDownDuringAToneTest, TheCloseBoxEndsTheRunTheSoundAndTheProgramAtOnce) {
+    ShutDownDuringATone([] { MainForm->close(); });
 }
 
 class ProgramFolderTest : public AppFixture {

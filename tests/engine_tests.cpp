@@ -139,14 +139,15 @@ protected:
 TEST_F(TimelineTest, WaitsEndAtDeadlinesFromTheSchedule) {
     KeyingTimeline timeline;
     timeline.Start();
-    EXPECT_EQ(Ms(*timeline.EventTime()), 0);
+    EXPECT_EQ(Ms(timeline.ToneStart()->at), 0);
     // Painting between events takes 7 ms: the wait absorbs it.
     clock.WaitUntil(clock.Now() + 7ms);
     timeline.Wait(40);
     EXPECT_EQ(Ms(clock.Now()), 40);
-    EXPECT_EQ(Ms(*timeline.EventTime()), 40);
     timeline.Wait(-5);
     EXPECT_EQ(Ms(clock.Now()), 40) << "negative waits count as 0";
+    clock.WaitUntil(clock.Now() + 50ms);
+    EXPECT_EQ(Ms(timeline.ToneStart()->at), 40) << "a tone keeps its time when a little late";
 }
 
 TEST_F(TimelineTest, FallingMoreThanOneWaitBehindRestartsFromNow) {
@@ -160,15 +161,38 @@ TEST_F(TimelineTest, FallingMoreThanOneWaitBehindRestartsFromNow) {
     EXPECT_EQ(Ms(clock.Now()), 190);
 }
 
-TEST_F(TimelineTest, OutsideARunWaitsCountFromNowAndEventsCarryNoTime) {
+TEST_F(TimelineTest, AToneFarBehindItsTimeAfterAStallStartsNowAndTheScheduleGoesOnFromThere) {
+    KeyingTimeline timeline;
+    timeline.Start();
+    timeline.Wait(60);                    // a gap, into which a stall falls:
+    clock.WaitUntil(clock.Now() + 500ms); // the window thread comes back at 560 ms
+    EXPECT_EQ(Ms(timeline.ToneStart()->at), 560);
+    timeline.Wait(40); // the tone's length counts from its new start
+    EXPECT_EQ(Ms(clock.Now()), 600);
+    timeline.Wait(60);
+    EXPECT_EQ(Ms(timeline.ToneStart()->at), 660);
+}
+
+TEST_F(TimelineTest, EachStartBeginsANewSchedule) {
+    KeyingTimeline run;
+    KeyingTimeline other;
+    run.Start();
+    other.Start();
+    const std::uint64_t first = run.ToneStart()->schedule;
+    EXPECT_NE(first, other.ToneStart()->schedule);
+    run.Start();
+    EXPECT_NE(run.ToneStart()->schedule, first);
+}
+
+TEST_F(TimelineTest, OutsideARunWaitsCountFromNowAndTonesCarryNoTime) {
     KeyingTimeline timeline;
     clock.WaitUntil(clock.Now() + 10ms);
-    EXPECT_FALSE(timeline.EventTime().has_value());
+    EXPECT_FALSE(timeline.ToneStart().has_value());
     timeline.Wait(120);
     EXPECT_EQ(Ms(clock.Now()), 130);
     timeline.Start();
     timeline.Stop();
-    EXPECT_FALSE(timeline.EventTime().has_value());
+    EXPECT_FALSE(timeline.ToneStart().has_value());
 }
 
 TEST(InputText, LineBreaksAreTwoCharactersAndCodePointsOne) {

@@ -69,10 +69,12 @@ TEST_F(KeyingTest, LetterAPaintsItsBarsAndSoundsItsTones) {
     EXPECT_EQ(Row(7, 5, 20), std::vector<Colour>(15, White));
     // Dot 40 ms, gap 100 ms, dash 200 ms, and no gap after the dash.
     EXPECT_EQ(WaitLengths(), (std::vector<long long>{40, 100, 200}));
-    ASSERT_EQ(tone->requests.size(), 4u);
+    // Each tone goes out with its length: its stop needs no request of its own.
+    ASSERT_EQ(tone->requests.size(), 2u);
     EXPECT_EQ(tone->requests[0].what, "play");
     EXPECT_EQ(tone->requests[0].frequency, 11000u);
-    EXPECT_EQ(tone->requests[3].what, "stop");
+    EXPECT_EQ(tone->requests[0].length, 40ms);
+    EXPECT_EQ(tone->requests[1].length, 200ms);
     EXPECT_EQ(tone->volume, 0) << "full volume: 0 hundredths of a decibel";
 }
 
@@ -105,7 +107,7 @@ TEST_F(KeyingTest, TonesAreSilentWithoutSoundOrAfterAStop) {
         {"no sound", false, false, 0ms, {100, 100, 100, 100}, 0},
         {"stop before", true, true, 0ms, {100, 100, 100, 100}, 0},
         // A stop during the first dash lets it sound to its end; the rest are silent.
-        {"stop during the first tone", true, false, 50ms, {200, 100, 100, 100, 100}, 2},
+        {"stop during the first tone", true, false, 50ms, {200, 100, 100, 100, 100}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,19 +1,50 @@
-// The mixer rendering offline: frame-exact placement, fades, pitch, volume, one-shot
-// play, rewinding and headroom.
+// The mixer rendering offline: frame-exact placement, late requests, schedules, fades,
+// pitch, volume, one-shot play, duplicates, the request queue and the frame clock.
 #include "sound/Mixer.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
+#include <thread>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int Rate = 48000;
+constexpr int Period = 512;
+const std::int16_t Half = 16384; // 0.5 of full scale
+
+// A time `ms` after the clock's origin, on schedule `schedule`.
+ScheduledTime At(double ms, std::uint64_t schedule = 1) {
+    return {Clock::TimePoint(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double, std::milli>(ms))),
+            schedule};
+}
+
+Clock::Duration Ms(double ms) {
+    return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+// A tone found in the output: its first frame and its length in frames, the fade
+// excluded.
+struct Tone {
+    std::int64_t start;
+    std::int64_t length;
+    bool operator==(const Tone&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Tone& tone) {
+    return out << "{" << tone.start << ", " << tone.length << "}";
+}
 
 class MixerTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Mixer> mixer =
-        std::make_shared<Mixer>(Rate, 2, 0, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
+    void MakeMixer(int latencyFrames = 0) {
+        mixer = std::make_shared<Mixer>(Rate, 2, latencyFrames, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
+        left.clear();
+    }
 
     // A mono 16-bit buffer at `rate` holding `samples`.
     std::shared_ptr<SoundBuffer> Buffer(const std::vector<std::int16_t>& samples, std::uint32_t rate = Rate) {
@@ -23,19 +54,15 @@ protected:
         d.format = {1, 1, rate, rate * 2, 2, 16, 0};
         return mixer->CreateBuffer(d, std::as_bytes(std::span(samples)));
     }
+    std::shared_ptr<SoundBuffer> HalfScale() { return Buffer(std::vector<std::int16_t>(Rate, Half)); }
 
-    static Clock::TimePoint AtFrame(std::int64_t frame) {
-        return Clock::TimePoint(std::chrono::duration_cast<Clock::Duration>(
-            std::chrono::duration<double>(static_cast<double>(frame) / Rate)));
-    }
-
-    // Renders `frames` frames in periods of 512 and returns the left channel.
-    std::vector<float> Render(int frames) {
-        std::vector<float> left;
-        std::vector<float> period(512 * 2);
-        for (int done = 0; done < frames; done += 512) {
-            mixer->Render(period.data(), 512);
-            for (int i = 0; i < 512 && done + i < frames; ++i) {
+    // Renders in periods until `frames` frames have been rendered in all, and returns
+    // the left channel of everything rendered so far.
+    const std::vector<float>& RenderTo(std::int64_t frames) {
+        std::vector<float> period(Period * 2);
+        while (mixer->RenderedFrames() < frames) {
+            mixer->Render(period.data(), Period, Clock::TimePoint());
+            for (int i = 0; i < Period; ++i) {
                 left.push_back(period[static_cast<size_t>(2 * i)]);
                 EXPECT_EQ(period[static_cast<size_t>(2 * i)], period[static_cast<size_t>(2 * i + 1)]);
             }
@@ -43,107 +70,256 @@ protected:
         return left;
     }
 
+    // The tones of a half-scale sample: runs of frames at exactly 0.5. A stop's fade
+    // starts at full gain, so a run is one frame longer than its tone.
+    std::vector<Tone> Tones() const {
+        std::vector<Tone> tones;
+        for (size_t i = 0; i < left.size(); ++i) {
+            if (left[i] == 0.5f && (i == 0 || left[i - 1] != 0.5f))
+                tones.push_back({static_cast<std::int64_t>(i), -1});
+            if (left[i] == 0.5f)
+                ++tones.back().length;
+        }
+        return tones;
+    }
+
     static int NonZero(const std::vector<float>& out) {
         return static_cast<int>(std::count_if(out.begin(), out.end(), [](float v) { return v != 0; }));
     }
+
+    std::shared_ptr<Mixer> mixer;
+    std::vector<float> left;
 };
 
-const std::int16_t Half = 16384; // 0.5 of full scale
-
-TEST_F(MixerTest, ATimedToneSoundsFromItsStartFrameToItsStopFramePlusTheFade) {
-    for (auto [start, stop] : {std::pair<std::int64_t, std::int64_t>{1000, 5000}, {511, 513}, {2047, 9000}}) {
-        mixer = std::make_shared<Mixer>(Rate, 2, 0, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
-        auto buffer = Buffer(std::vector<std::int16_t>(Rate, Half));
-        buffer->Play(0, AtFrame(start));
-        buffer->Stop(AtFrame(stop));
-        const std::vector<float> out = Render(20000);
+TEST_F(MixerTest, ATimedToneSoundsItsLengthFromItsFrameThenFadesAsARaisedCosine) {
+    for (auto [start, length] : {std::pair<std::int64_t, std::int64_t>{1000, 4000}, {511, 2}, {2047, 7000}}) {
+        SCOPED_TRACE(start);
+        MakeMixer();
+        auto buffer = HalfScale();
+        buffer->Play(0, At(static_cast<double>(start) * 1000.0 / Rate), Ms(static_cast<double>(length) * 1000.0 / Rate));
+        const std::vector<float>& out = RenderTo(20000);
+        const std::int64_t stop = start + length;
         const int fade = static_cast<int>(Mixer::FadeSeconds * Rate);
+        EXPECT_EQ(Tones(), (std::vector<Tone>{{start, length}}));
         EXPECT_EQ(out[static_cast<size_t>(start - 1)], 0.0f);
-        EXPECT_EQ(out[static_cast<size_t>(start)], 0.5f);
-        EXPECT_EQ(out[static_cast<size_t>(stop - 1)], 0.5f);
-        EXPECT_NEAR(out[static_cast<size_t>(stop + fade / 2)], 0.25f, 1e-6) << "half amplitude mid-fade";
-        EXPECT_EQ(NonZero(out), stop - start + fade);
-        // The fade falls smoothly: no step larger than a raised cosine's steepest.
-        for (std::int64_t i = stop; i < stop + fade; ++i)
-            EXPECT_LT(std::fabs(out[static_cast<size_t>(i + 1)] - out[static_cast<size_t>(i)]), 0.5f * std::numbers::pi / fade);
+        // The fade's shape: 0.5 (1 + cos(pi x)) of the level at x of its length.
+        EXPECT_NEAR(out[static_cast<size_t>(stop + fade / 4)], 0.5f * 0.853553f, 1e-5);
+        EXPECT_NEAR(out[static_cast<size_t>(stop + fade / 2)], 0.25f, 1e-5);
+        EXPECT_NEAR(out[static_cast<size_t>(stop + 3 * fade / 4)], 0.5f * 0.146447f, 1e-5);
+        EXPECT_EQ(NonZero(out), length + fade);
     }
 }
 
+TEST_F(MixerTest, ALateRequestMovesTheRestOfItsScheduleButNoLengthChanges) {
+    // Three tones, 40, 40 and 100 ms long, starting at 0, 100 and 200 ms: frames 0,
+    // 4800 and 9600 when on time. Each case sends A, then B and C, after rendering so far.
+    struct Case {
+        const char* name;
+        std::int64_t renderedBeforeA;
+        std::int64_t renderedBeforeBC;
+        std::vector<std::int64_t> starts;
+    };
+    const std::vector<Case> cases = {
+        {"on time", 0, 0, {0, 4800, 9600}},
+        {"the first late: everything slips", 1024, 1024, {1024, 5824, 10624}},
+        {"late in a gap: only that gap grows", 0, 5120, {0, 5120, 9920}},
+        {"later than a whole tone", 0, 10240, {0, 10240, 15040}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMixer();
+        auto buffer = HalfScale();
+        RenderTo(c.renderedBeforeA);
+        buffer->Play(0, At(0), Ms(40));
+        RenderTo(c.renderedBeforeBC);
+        buffer->Play(0, At(100), Ms(40));
+        buffer->Play(0, At(200), Ms(100));
+        RenderTo(30000);
+        EXPECT_EQ(Tones(), (std::vector<Tone>{{c.starts[0], 1920}, {c.starts[1], 1920}, {c.starts[2], 4800}}));
+    }
+}
+
+TEST_F(MixerTest, ANewScheduleIsPlacedAfreshOnlyOnASilentVoice) {
+    const int latency = 1000;
+    struct Case {
+        const char* name;
+        std::int64_t secondAt; // ms, on a new schedule
+        std::int64_t secondStart;
+    };
+    const std::vector<Case> cases = {
+        // The first tone slipped to 3072 and has ended: the latency comes back down.
+        {"after the first tone ended", 400, 400 * 48 + latency},
+        // Still sounding: the new schedule keeps the old pace instead of shortening
+        // the silence between them.
+        {"while the first tone sounds", 240, 3072 + 240 * 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMixer(latency);
+        auto buffer = HalfScale();
+        RenderTo(3072);
+        buffer->Play(0, At(0, 1), Ms(200));
+        RenderTo(c.secondAt * 48 + 512);
+        buffer->Play(0, At(static_cast<double>(c.secondAt), 2), Ms(40));
+        RenderTo(60000);
+        const std::vector<Tone> tones = Tones();
+        ASSERT_EQ(tones.size(), 2u);
+        EXPECT_EQ(tones[0], (Tone{3072, 9600}));
+        EXPECT_EQ(tones[1], (Tone{c.secondStart, 1920}));
+    }
+}
+
+TEST_F(MixerTest, UntimedRequestsComeAfterWhatTheVoiceHasScheduled) {
+    MakeMixer();
+    auto buffer = HalfScale();
+    buffer->Play(0, At(10), Ms(20));
+    // A volume sent now applies when the scheduled tone has ended, not during it, and
+    // an untimed play follows that tone.
+    buffer->SetVolume(-600);
+    buffer->Play(0, std::nullopt, Ms(10));
+    RenderTo(4096);
+    EXPECT_EQ(left[479], 0.0f);
+    EXPECT_EQ(left[1439], 0.5f);
+    EXPECT_NEAR(left[1440 + 400], 0.5f * 0.501187f, 1e-5);
+    EXPECT_EQ(left[1920 + 300], 0.0f);
+}
+
+TEST_F(MixerTest, StopSilencesAtOnceAndCancelsWhatWasScheduled) {
+    MakeMixer();
+    auto buffer = HalfScale();
+    buffer->Play(0, At(0), Ms(100));
+    buffer->Play(0, At(200), Ms(100));
+    RenderTo(1024);
+    ASSERT_TRUE(buffer->Stop());
+    RenderTo(20000);
+    EXPECT_EQ(Tones(), (std::vector<Tone>{{0, 1024}}));
+}
+
 TEST_F(MixerTest, FrequencyScalesThePitch) {
+    MakeMixer();
     std::vector<std::int16_t> sine(Rate);
     for (size_t i = 0; i < sine.size(); ++i)
         sine[i] = static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / Rate)));
     for (auto [frequency, heard] : {std::pair<std::uint32_t, int>{0, 1000}, {Rate / 2, 500}, {Rate * 2, 2000}}) {
         auto buffer = Buffer(sine);
         ASSERT_TRUE(buffer->SetFrequency(frequency));
-        buffer->Play(0, std::nullopt);
-        const std::vector<float> out = Render(Rate / 4);
-        buffer->Stop(std::nullopt);
-        Render(1024);
+        buffer->Play(0, std::nullopt, std::nullopt);
+        const size_t from = left.size();
+        RenderTo(mixer->RenderedFrames() + Rate / 4);
+        buffer->Stop();
         int crossings = 0;
-        for (size_t i = 1; i < out.size(); ++i)
-            crossings += (out[i - 1] < 0) != (out[i] < 0);
+        for (size_t i = from + 1; i < from + Rate / 4; ++i)
+            crossings += (left[i - 1] < 0) != (left[i] < 0);
+        RenderTo(mixer->RenderedFrames() + 1024);
         EXPECT_NEAR(crossings / 2.0 * 4, heard, heard * 0.01) << "played at " << frequency;
     }
 }
 
 TEST_F(MixerTest, VolumeInHundredthsOfADecibel) {
-    auto buffer = Buffer(std::vector<std::int16_t>(Rate, Half));
+    MakeMixer();
+    auto buffer = HalfScale();
     for (auto [volume, level] : {std::pair<int, float>{0, 0.5f}, {-3000, 0.5f * 0.0316228f}, {-600, 0.5f * 0.501187f}}) {
         ASSERT_TRUE(buffer->SetVolume(volume));
-        buffer->Play(0, std::nullopt);
-        const std::vector<float> out = Render(512);
-        EXPECT_NEAR(out[400], level, 1e-5) << volume; // past the fade of the previous start
+        buffer->Play(0, std::nullopt, std::nullopt);
+        RenderTo(mixer->RenderedFrames() + Period);
+        EXPECT_NEAR(left[left.size() - 100], level, 1e-5) << volume; // past the fade of the previous start
     }
     EXPECT_FALSE(buffer->SetVolume(1));
     EXPECT_FALSE(buffer->SetVolume(-10001));
 }
 
-TEST_F(MixerTest, OneShotSoundEndsByItselfAndStopRewinds) {
+TEST_F(MixerTest, OneShotSoundEndsByItselfAndEveryPlayStartsFromTheFirstSample) {
+    MakeMixer();
     std::vector<std::int16_t> ramp(1000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<std::int16_t>(100 + i * 30);
     auto buffer = Buffer(ramp);
-    buffer->Play(0, AtFrame(100));
-    std::vector<float> out = Render(4096);
-    EXPECT_EQ(NonZero(out), 1000);
-    EXPECT_FLOAT_EQ(out[100], 100 / 32768.0f) << "from the first sample";
+    buffer->Play(0, At(100.0 / 48), std::nullopt);
+    RenderTo(4096);
+    EXPECT_EQ(NonZero(left), 1000);
+    EXPECT_FLOAT_EQ(left[100], 100 / 32768.0f) << "from the first sample";
 
-    buffer->Play(0, AtFrame(4096 + 100));
-    buffer->Stop(AtFrame(4096 + 300));
-    buffer->Play(0, AtFrame(4096 + 1000));
-    out = Render(2048);
-    EXPECT_FLOAT_EQ(out[100], 100 / 32768.0f);
-    EXPECT_FLOAT_EQ(out[1000], 100 / 32768.0f) << "a stopped sound restarts from its first sample";
+    buffer->Play(0, At((4096 + 100) / 48.0), Ms(200 / 48.0));
+    buffer->Play(0, At((4096 + 1000) / 48.0), std::nullopt);
+    RenderTo(4096 + 2048);
+    EXPECT_FLOAT_EQ(left[4096 + 100], 100 / 32768.0f);
+    EXPECT_FLOAT_EQ(left[4096 + 1000], 100 / 32768.0f) << "a stopped sound restarts from its first sample";
 }
 
 TEST_F(MixerTest, ARestartDuringTheFadeStartsCleanly) {
-    auto buffer = Buffer(std::vector<std::int16_t>(Rate, Half));
-    buffer->Play(0, AtFrame(0));
-    buffer->Stop(AtFrame(1000));
-    buffer->Play(0, AtFrame(1010));
-    const std::vector<float> out = Render(2048);
+    MakeMixer();
+    auto buffer = HalfScale();
+    buffer->Play(0, At(0), Ms(1000 / 48.0));
+    buffer->Play(0, At(1010 / 48.0), std::nullopt);
+    RenderTo(2048);
     // The old tone keeps fading underneath while the new one starts.
-    EXPECT_GT(out[1010], 0.5f);
-    EXPECT_LT(out[1010], 1.0f);
-    EXPECT_FLOAT_EQ(out[1500], 0.5f);
+    EXPECT_GT(left[1010], 0.5f);
+    EXPECT_LT(left[1010], 1.0f);
+    EXPECT_FLOAT_EQ(left[1500], 0.5f);
+}
+
+TEST_F(MixerTest, ADuplicatePlaysTheSameSamplesWithoutCuttingTheOriginal) {
+    MakeMixer();
+    auto buffer = HalfScale();
+    auto duplicate = buffer->Duplicate();
+    ASSERT_NE(duplicate, nullptr);
+    buffer->Play(0, At(0), Ms(100));
+    duplicate->Play(0, At(20), Ms(40));
+    RenderTo(8192);
+    EXPECT_EQ(left[2000], 1.0f) << "both sound together";
+    EXPECT_EQ(left[4000], 0.5f) << "the original goes on after the duplicate stopped";
+    EXPECT_EQ(left[4800], 0.5f);
+    EXPECT_EQ(left[5200], 0.0f);
+}
+
+TEST_F(MixerTest, RequestsReachTheirOwnBufferWhenOthersAreReleased) {
+    MakeMixer();
+    auto first = Buffer(std::vector<std::int16_t>(Rate, 1000));
+    auto second = Buffer(std::vector<std::int16_t>(Rate, 2000));
+    auto third = Buffer(std::vector<std::int16_t>(Rate, 3000));
+    first.reset();
+    third->Play(0, std::nullopt, std::nullopt);
+    RenderTo(1024);
+    EXPECT_FLOAT_EQ(left[600], 3000 / 32768.0f);
+    second.reset();
+    third->Stop();
+    third->Play(0, std::nullopt, std::nullopt);
+    RenderTo(2048);
+    EXPECT_FLOAT_EQ(left[1600], 3000 / 32768.0f);
+}
+
+TEST_F(MixerTest, AFullQueueFailsTheRequestThatWouldOverfillIt) {
+    MakeMixer();
+    auto buffer = HalfScale();
+    // Requests scheduled far ahead stay outstanding until they are due.
+    for (size_t i = 0; i < Mixer::MaxRequests; ++i)
+        ASSERT_TRUE(buffer->SetVolume(0)) << i;
+    EXPECT_FALSE(buffer->Play(0, std::nullopt, std::nullopt));
+    EXPECT_FALSE(buffer->SetFrequency(1000));
+    EXPECT_FALSE(buffer->Stop());
+    EXPECT_FALSE(mixer->Idle());
+    RenderTo(Period);
+    EXPECT_TRUE(buffer->Play(0, std::nullopt, Ms(1)));
+    RenderTo(2 * Period);
+    EXPECT_TRUE(mixer->Idle());
 }
 
 TEST_F(MixerTest, TwoHundredFiftySixFullScaleSoundsClipWithoutOverflow) {
+    MakeMixer();
     std::vector<std::shared_ptr<SoundBuffer>> buffers;
     for (int i = 0; i < 256; ++i) {
         buffers.push_back(Buffer(std::vector<std::int16_t>(4096, i % 2 ? 32767 : -32768)));
         ASSERT_NE(buffers.back(), nullptr);
-        buffers.back()->Play(0, std::nullopt);
+        buffers.back()->Play(0, std::nullopt, std::nullopt);
     }
-    const std::vector<float> out = Render(2048);
-    for (float v : out) {
+    for (float v : RenderTo(2048)) {
         ASSERT_TRUE(std::isfinite(v));
         ASSERT_LE(std::fabs(v), 1.0f);
     }
 }
 
 TEST_F(MixerTest, SamplesMissingFromALyingDataSizeAreSilenceThatCostsNoMemory) {
+    MakeMixer();
     // Declares 256 MB but holds 100 frames: a buffer of floats for the whole length
     // would take a gigabyte.
     const std::vector<std::int16_t> given(100, Half);
@@ -152,13 +328,14 @@ TEST_F(MixerTest, SamplesMissingFromALyingDataSizeAreSilenceThatCostsNoMemory) {
     d.format = {1, 1, Rate, Rate * 2, 2, 16, 0};
     auto buffer = mixer->CreateBuffer(d, std::as_bytes(std::span(given)));
     ASSERT_NE(buffer, nullptr);
-    buffer->Play(0, AtFrame(0));
-    const std::vector<float> out = Render(1024);
-    EXPECT_EQ(NonZero(out), 100);
-    EXPECT_EQ(out[99], 0.5f);
+    buffer->Play(0, At(0), std::nullopt);
+    RenderTo(1024);
+    EXPECT_EQ(NonZero(left), 100);
+    EXPECT_EQ(left[99], 0.5f);
 }
 
 TEST_F(MixerTest, RefusesFormatsAndSizesTheDeviceCannotTake) {
+    MakeMixer();
     BufferDescription d;
     d.bufferBytes = 2;
     d.format = {1, 1, Rate, Rate * 2, 2, 16, 0};
@@ -168,6 +345,129 @@ TEST_F(MixerTest, RefusesFormatsAndSizesTheDeviceCannotTake) {
     EXPECT_EQ(mixer->CreateBuffer(d, {}), nullptr);
     d.format = {1, 0, Rate, 0, 0, 16, 0};
     EXPECT_EQ(mixer->CreateBuffer(d, {}), nullptr);
+}
+
+TEST_F(MixerTest, SkippedFramesKeepASchedulePlacedBeforeAClosedStreamInStep) {
+    MakeMixer();
+    auto buffer = HalfScale();
+    buffer->Play(0, At(0), Ms(10));
+    RenderTo(1024);
+    // The stream is closed for 500 ms: the schedule's next tone is still on its frame.
+    mixer->SkipFrames(24000);
+    left.resize(25024, 0.0f);
+    buffer->Play(0, At(600), Ms(10));
+    RenderTo(40000);
+    EXPECT_EQ(Tones(), (std::vector<Tone>{{0, 480}, {28800, 480}}));
+}
+
+// The window thread sends while the audio thread renders, as fast as each can.
+TEST(MixerThreads, ConcurrentRequestsAreNeitherLostNorMergedNorShortened) {
+    auto mixer = std::make_shared<Mixer>(Rate, 2, 0, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
+    BufferDescription d;
+    d.bufferBytes = Rate * 2;
+    d.format = {1, 1, Rate, Rate * 2, 2, 16, 0};
+    const std::vector<std::int16_t> samples(Rate, Half);
+    auto buffer = mixer->CreateBuffer(d, std::as_bytes(std::span(samples)));
+    std::atomic<bool> done{false};
+    std::vector<float> left;
+    std::thread audio([&] {
+        std::vector<float> period(Period * 2);
+        while (!done.load()) {
+            mixer->Render(period.data(), Period, Clock::TimePoint());
+            for (int i = 0; i < Period; ++i)
+                left.push_back(period[static_cast<size_t>(2 * i)]);
+        }
+    });
+    const int tones = 2000;
+    for (int i = 0; i < tones; ++i) {
+        // Rendering races ahead, so most requests come late and slip.
+        while (!buffer->Play(0, At(8.0 * i), Ms(1)))
+            std::this_thread::yield();
+    }
+    while (!mixer->Idle())
+        std::this_thread::yield();
+    done = true;
+    audio.join();
+    int found = 0;
+    std::int64_t run = 0;
+    for (float v : left) {
+        if (v == 0.5f) {
+            ++run;
+        } else if (run > 0) {
+            EXPECT_EQ(run, 49) << "tone " << found; // 48 frames, and the fade's first
+            ++found;
+            run = 0;
+        }
+    }
+    EXPECT_EQ(found, tones);
+}
+
+TEST(SpscQueueThreads, EveryItemArrivesOnceAndInOrder) {
+    SpscQueue<std::uint64_t, 64> queue;
+    const std::uint64_t count = 200000;
+    std::thread producer([&] {
+        for (std::uint64_t i = 1; i <= count; ++i) {
+            while (!queue.Push(i))
+                std::this_thread::yield();
+        }
+    });
+    std::uint64_t expected = 1;
+    while (expected <= count) {
+        if (std::optional<std::uint64_t> item = queue.Pop()) {
+            ASSERT_EQ(*item, expected);
+            ++expected;
+        }
+    }
+    producer.join();
+    EXPECT_FALSE(queue.Pop().has_value());
+}
+
+// Feeds the loop the times at which a stream of `rate` frames per second, in periods
+// of `period` frames, asks for frames, with jitter; checks where it says frames play.
+class DllFrameClockTest : public ::testing::Test {
+protected:
+    static constexpr int period = 1024;
+    // The true time the stream asks for the period starting at `first`.
+    Clock::TimePoint TrueTime(std::int64_t frame) const {
+        return origin + Ms(static_cast<double>(frame) * 1000.0 / trueRate);
+    }
+    void Feed(int periods, double jitterMs) {
+        std::uniform_real_distribution<double> jitter(-jitterMs, jitterMs);
+        for (int i = 0; i < periods; ++i) {
+            clock.PeriodStart(first, period, TrueTime(first) + Ms(jitter(random)));
+            first += period;
+        }
+    }
+    // The largest error, in ms, of where the loop places the frames of the last period.
+    double Error() const {
+        double worst = 0;
+        for (std::int64_t f = first - period; f <= first; f += period / 4)
+            worst = std::max(worst, std::fabs(clock.FrameAt(TrueTime(f)) - static_cast<double>(f)) * 1000.0 / Rate);
+        return worst;
+    }
+
+    double trueRate = Rate * (1 + 60e-6); // a device clock 60 ppm fast
+    DllFrameClock clock{Rate};
+    Clock::TimePoint origin{};
+    std::int64_t first = 0;
+    std::mt19937 random{7};
+};
+
+TEST_F(DllFrameClockTest, JitteredPeriodsAreSmoothedAndAFastDeviceIsFollowed) {
+    Feed(3000, 3.0); // about a minute, each period up to 3 ms early or late
+    EXPECT_LT(Error(), 0.75);
+}
+
+TEST_F(DllFrameClockTest, AStalledStreamStartsTheLoopAfreshAndItLocksAgain) {
+    Feed(1000, 2.0);
+    // The stream stops for a second, then asks again: frames go on, time jumped.
+    origin += 1s;
+    clock.PeriodStart(first, period, TrueTime(first));
+    EXPECT_DOUBLE_EQ(clock.FrameAt(TrueTime(first)), static_cast<double>(first)) << "no jump from the stall";
+    first += period;
+    Feed(1000, 2.0);
+    EXPECT_LT(Error(), 0.5);
+    Feed(1, 0);
 }
 
 } // namespace

@@ -114,9 +114,11 @@ TEST_F(RunTest, PauseMidCharacterFinishesItThenWaitsForResume) {
     EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
                                              "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
     // "a" (40 + 100 + 200 ms) is finished before the pause takes hold; after Resume the
-    // letter pause of "a" comes first.
-    ASSERT_EQ(tone->requests.size(), 12u);
-    EXPECT_EQ(tone->requests[3].at, clock.Now() - clock.Elapsed() + 340ms);
+    // letter pause of "a" comes first, on a new schedule.
+    ASSERT_EQ(tone->requests.size(), 6u);
+    EXPECT_EQ(tone->requests[1].at->at, clock.Now() - clock.Elapsed() + 140ms);
+    EXPECT_EQ(tone->requests[2].at->at, clock.Now() - clock.Elapsed() + 5250ms);
+    EXPECT_NE(tone->requests[2].at->schedule, tone->requests[1].at->schedule);
     EXPECT_EQ(statuses[4].ms, 5000 + 250);
     ExpectIdle();
 }
@@ -135,7 +137,7 @@ TEST_F(RunTest, StopMidCharacterSilencesTheRestAndSkipsThePauseAndAdvance) {
     clock.At(clock.Now() + 10ms, [] { MainForm->StopBtn->click(); });
     Run("0a");
     EXPECT_EQ(Texts().back(), "Process stopped. Ready.");
-    EXPECT_EQ(tone->requests.size(), 2u) << "only the first dash sounds";
+    EXPECT_EQ(tone->requests.size(), 1u) << "only the first dash sounds";
     EXPECT_EQ(statuses.back().ms, 200 + 4 * 100);
     EXPECT_EQ(CursorX, 5 + 5 * 8 + 4 * 3);
     ExpectIdle();
@@ -202,12 +204,80 @@ TEST_F(RunTest, APictureOfAnotherKindEndsTheRunThroughItsErrorPath) {
 }
 
 TEST_F(RunTest, PitchPreviewSoundsAfterARunEndedByItself) {
+    const auto preview = InstallRecordingPreview();
     Run("e");
-    tone->requests.clear();
-    MainForm->PlayTone(11100, 120);
+    MainForm->PreviewTone(11100, 120);
+    ASSERT_EQ(preview->requests.size(), 1u);
+    EXPECT_EQ(preview->requests[0].frequency, 11100u);
+    EXPECT_FALSE(preview->requests[0].at.has_value()) << "at once";
+    EXPECT_EQ(preview->requests[0].length, 120ms);
+}
+
+TEST_F(RunTest, APreviewDuringARunSoundsWholeOnItsOwnVoiceAndLeavesTheRunsTonesAlone) {
+    const auto preview = InstallRecordingPreview();
+    clock.After(50ms, [] { SettingsForm->PitchEdit->SetValue(11100); });
+    Run("tt");
+    ASSERT_EQ(preview->requests.size(), 1u);
+    EXPECT_EQ(preview->requests[0].length, 120ms);
+    EXPECT_EQ(preview->requests[0].frequency, 11100u);
     ASSERT_EQ(tone->requests.size(), 2u);
-    EXPECT_EQ(tone->requests[0].frequency, 11100u);
-    EXPECT_FALSE(tone->requests[0].at.has_value()) << "outside a run: at once";
+    EXPECT_EQ(tone->requests[0].frequency, 11000u) << "the sounding dash keeps its pitch";
+    EXPECT_EQ(tone->requests[0].length, 200ms);
+    EXPECT_EQ(tone->requests[1].frequency, 11100u) << "the next character takes the new pitch";
+    // The preview held the window thread from 50 to 170 ms, inside the dash: the
+    // second dash is still on time.
+    EXPECT_EQ(tone->requests[1].at->at - tone->requests[0].at->at, 450ms);
+}
+
+TEST_F(RunTest, StopThenGoInOneEventLeavesExactlyOneRunWhichStopStops) {
+    clock.After(20ms, [] {
+        MainForm->StopBtn->click();
+        MainForm->GoBtn->click();
+    });
+    clock.After(350ms, [] { MainForm->StopBtn->click(); });
+    Run("eee");
+    // The stopped run finishes its letter and ends; only then does the new run start,
+    // from the beginning, until the second Stop ends it after its second letter.
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "33% - Playing letter 1 of 3", "Process stopped. Ready.",
+                                             "Playing.", "33% - Playing letter 1 of 3", "66% - Playing letter 2 of 3",
+                                             "Process stopped. Ready."}));
+    EXPECT_EQ(statuses[3].ms, 40);
+    ASSERT_EQ(tone->requests.size(), 3u);
+    EXPECT_EQ(tone->requests[2].at->at - (clock.Now() - clock.Elapsed()), 330ms) << "no tone after the last Stop";
+    ExpectIdle();
+}
+
+TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
+    // "aa": dot 40, gap 100, dash 200, letter pause 250 ms. Each case stalls the
+    // window thread once; every tone keeps its length.
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds at;
+        std::chrono::milliseconds length;
+        std::vector<long long> starts; // ms
+    };
+    const std::vector<Case> cases = {
+        {"no stall", 0ms, 0ms, {0, 140, 590, 730}},
+        {"in a tone, ending within the silence after it", 200ms, 300ms, {0, 140, 590, 730}},
+        {"in a gap", 60ms, 300ms, {0, 360, 810, 950}},
+        {"a second long, in a tone", 10ms, 1000ms, {0, 1110, 1560, 1700}},
+        {"in the letter pause", 400ms, 500ms, {0, 140, 900, 1040}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tone->requests.clear();
+        const Clock::TimePoint start = clock.Now();
+        if (c.length > 0ms)
+            clock.After(c.at, [this, c] { clock.WaitUntil(clock.Now() + c.length); });
+        Run("aa");
+        std::vector<long long> starts;
+        for (const auto& request : tone->requests)
+            starts.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(request.at->at - start).count());
+        EXPECT_EQ(starts, c.starts);
+        ASSERT_EQ(tone->requests.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(tone->requests[i].length, i % 2 ? 200ms : 40ms);
+    }
 }
 
 } // namespace

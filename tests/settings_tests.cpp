@@ -20,7 +20,8 @@ class SettingsTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        tone = InstallRecordingTone(0);
+        InstallRecordingTone(0);
+        preview = InstallRecordingPreview(1);
     }
 
     // Picks item `index` of the preset list as a user would.
@@ -42,13 +43,13 @@ protected:
     // The pitch of every preview played, in order.
     std::vector<std::uint32_t> Previews() const {
         std::vector<std::uint32_t> pitches;
-        for (const auto& request : tone->requests)
+        for (const auto& request : preview->requests)
             if (request.what == "play")
                 pitches.push_back(request.frequency);
         return pitches;
     }
 
-    std::shared_ptr<RecordingSoundBuffer> tone;
+    std::shared_ptr<RecordingSoundBuffer> preview;
 };
 
 TEST_F(SettingsTest, InitialValuesBoundsAndSteps) {
@@ -154,7 +155,7 @@ TEST_F(SettingsTest, SoundDefaultRestoresThePitchAndSelectsFifteenOnly) {
     Pick(5);
     SettingsForm->DotLengthEdit->SetValue(77);
     SettingsForm->PitchEdit->SetValue(12000);
-    tone->requests.clear();
+    preview->requests.clear();
     SettingsForm->DefaultBtn1->Click();
     EXPECT_EQ(SettingsForm->PitchEdit->Value(), 11000);
     EXPECT_EQ(Previews(), std::vector<std::uint32_t>{11000});
@@ -162,7 +163,7 @@ TEST_F(SettingsTest, SoundDefaultRestoresThePitchAndSelectsFifteenOnly) {
     EXPECT_FALSE(SettingsForm->DotLengthEdit->isReadOnly()) << "still custom";
     EXPECT_EQ(SettingsForm->DotLengthEdit->Value(), 77);
     EXPECT_EQ(MainForm->StatusBar1->PanelText(1), "Speed: custom");
-    tone->requests.clear();
+    preview->requests.clear();
     SettingsForm->DefaultBtn1->Click();
     EXPECT_TRUE(Previews().empty()) << "already 11000";
 }
@@ -187,7 +188,7 @@ TEST_F(SettingsTest, EveryPitchChangePreviewsIt) {
     EXPECT_TRUE(Previews().empty()) << "clearing the box plays nothing";
     QTest::keyClicks(SettingsForm->PitchEdit, "8000");
     EXPECT_EQ(Previews(), (std::vector<std::uint32_t>{8, 80, 800, 8000}));
-    tone->requests.clear();
+    preview->requests.clear();
     SettingsForm->PitchEdit->SetValue(11000);
     QTest::keyClick(SettingsForm->PitchEdit, Qt::Key_Up);
     EXPECT_EQ(Previews(), (std::vector<std::uint32_t>{11000, 11100}));

@@ -96,7 +96,7 @@ TEST_F(LoadSoundsTest, TheToneLoadsFromTheProgramFolder) {
 class AnchoredFrameClock : public FrameClock {
 public:
     explicit AnchoredFrameClock(int rate) : rate_(rate) {}
-    void PeriodStart(std::int64_t first, int) override { first_ = first; }
+    void PeriodStart(std::int64_t first, int, Clock::TimePoint) override { first_ = first; }
     double FrameAt(Clock::TimePoint t) const override {
         if (!anchored_) {
             anchored_ = true;

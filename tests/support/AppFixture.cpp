@@ -50,3 +50,10 @@ std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingTone(int slot)
     SoundsLoaded = true;
     return tone;
 }
+
+std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingPreview(int slot) {
+    auto preview = std::make_shared<RecordingSoundBuffer>();
+    SoundTable[static_cast<size_t>(slot)].Buffer = preview;
+    PreviewBuffer = slot;
+    return preview;
+}

@@ -20,6 +20,8 @@ protected:
 
     // Puts a recording buffer in the tone's slot and marks the tone loaded.
     std::shared_ptr<class RecordingSoundBuffer> InstallRecordingTone(int slot = 0);
+    // Puts a recording buffer in the pitch preview's slot.
+    std::shared_ptr<class RecordingSoundBuffer> InstallRecordingPreview(int slot = 1);
     // Milliseconds since the fixture's clock started.
     long long NowMs() const;
 

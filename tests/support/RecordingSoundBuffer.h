@@ -2,6 +2,7 @@
 
 #include "sound/SoundBuffer.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,20 @@ class RecordingSoundBuffer : public SoundBuffer {
 public:
     struct Request {
         std::string what; // "play" or "stop"
-        std::optional<Clock::TimePoint> at;
+        std::optional<ScheduledTime> at;
+        std::optional<Clock::Duration> length;
         std::uint32_t frequency = 0;
     };
 
-    bool Play(std::uint32_t, std::optional<Clock::TimePoint> at) override {
-        requests.push_back({"play", at, frequency});
+    bool Play(std::uint32_t, std::optional<ScheduledTime> at, std::optional<Clock::Duration> length) override {
+        requests.push_back({"play", at, length, frequency});
         return true;
     }
-    void Stop(std::optional<Clock::TimePoint> at) override { requests.push_back({"stop", at, frequency}); }
+    bool Stop() override {
+        requests.push_back({"stop", std::nullopt, std::nullopt, frequency});
+        return true;
+    }
+    std::shared_ptr<SoundBuffer> Duplicate() override { return std::make_shared<RecordingSoundBuffer>(); }
     bool SetVolume(int hundredths) override {
         volume = hundredths;
         return true;
