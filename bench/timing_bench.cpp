@@ -1,7 +1,17 @@
-// Plays a 60-character text at the 25 wpm preset through the real SDL output (the
-// disk driver, paced in real time), finds every tone and gap in the captured stream,
-// fits one rate factor for the driver's clock, and prints the largest remaining timing
-// error, the shortest rise and fall times, and the cost of rendering an audio period.
+// Plays a 60-character text at the 25 wpm preset through the real SDL output, finds
+// every tone and silence in the captured stream, fits one rate factor for the output's
+// clock from the tones, and prints how many elements were found against how many were
+// expected, the largest error of any tone's length, and the largest error of any
+// silence in which no injected stall fell.
+//
+//   timing_bench [--mode quiet|stalls|idle] [--capture FILE --capture-rate HZ]
+//
+// Without --capture the stream goes through SDL's disk driver into a file of floats;
+// with it, the output is whatever SDL_AUDIODRIVER names (a sound server, say) and FILE
+// receives what that output plays, as 16-bit stereo at HZ. Modes:
+//   quiet   the run alone (a loaded machine is this mode with load around it);
+//   stalls  the window thread is blocked for 100, 300 and 1000 ms at random moments;
+//   idle    the run starts after a minute with nothing sounding.
 #include "ToneEdges.h"
 #include "app/Application.h"
 #include "app/TMainForm.h"
@@ -13,87 +23,126 @@
 #include "sound/SoundTable.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Preset {
     int dot = 35, dash = 170, gap = 70, space = 240, letter = 160;
 };
 
-// The tone and silence lengths, in ms, that keying `text` must produce, in order,
-// starting with the first tone.
-std::vector<double> ExpectedLengths(const std::u32string& text, const Preset& p) {
-    std::vector<double> lengths;
-    double silence = -1; // before the first tone nothing counts
+// The lengths, in ms, that keying `text` must produce: tones[i], and silences[i] the
+// silence before tone i (silences[0] unused).
+struct Expected {
+    std::vector<double> tones;
+    std::vector<double> silences;
+};
+
+Expected ExpectedLengths(const std::u32string& text, const Preset& p) {
+    Expected e;
+    double silence = 0;
     for (char32_t c : text) {
-        if (c == U' ') {
-            if (silence >= 0)
-                silence += p.space;
-        } else {
-            bool first = true;
-            for (char element : MorseCodeOf(c)) {
-                if (!first)
-                    silence += p.gap;
-                if (silence >= 0)
-                    lengths.push_back(silence);
-                lengths.push_back(element == '.' ? p.dot : p.dash);
-                silence = 0;
-                first = false;
-            }
+        if (c == U' ')
+            silence += p.space;
+        bool first = true;
+        for (char element : MorseCodeOf(c)) {
+            if (!first)
+                silence += p.gap;
+            e.silences.push_back(silence);
+            e.tones.push_back(element == '.' ? p.dot : p.dash);
+            silence = 0;
+            first = false;
         }
-        if (silence >= 0)
-            silence += p.letter;
+        silence += p.letter;
     }
-    return lengths;
+    return e;
 }
 
-// Microseconds of processor time to render one period with a tone sounding.
-double RenderMicrosecondsPerPeriod(int rate, int period) {
-    auto mixer = std::make_shared<Mixer>(rate, 2, 0, std::make_unique<ExactFrameClock>(rate, Clock::TimePoint()));
-    QFile file(QStringLiteral(SINDREL_DATA_DIR "/Tones/Tone001.wav"));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray wav = file.readAll();
-    BufferDescription d;
-    d.bufferBytes = static_cast<std::uint32_t>(wav.size() - 44);
-    d.format = {1, 1, 11025, 22050, 2, 16, 0};
-    auto buffer = mixer->CreateBuffer(d, std::as_bytes(std::span(wav.constData() + 44, static_cast<size_t>(d.bufferBytes))));
-    buffer->SetFrequency(11000);
-    std::vector<float> out(static_cast<size_t>(period) * 2);
-    const int periods = 2000;
-    timespec start{};
-    timespec end{};
-    buffer->Play(0, std::nullopt);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    for (int i = 0; i < periods; ++i)
-        mixer->Render(out.data(), period);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    const double ns = static_cast<double>(end.tv_sec - start.tv_sec) * 1e9 + static_cast<double>(end.tv_nsec - start.tv_nsec);
-    return ns / 1000 / periods;
+// The tone's buffer as the run sees it, counting the tones started, so that a stall
+// can be matched to the silence it falls in.
+class CountingBuffer : public SoundBuffer {
+public:
+    explicit CountingBuffer(std::shared_ptr<SoundBuffer> inner) : inner_(std::move(inner)) {}
+    bool Play(std::uint32_t flags, std::optional<ScheduledTime> at, std::optional<Clock::Duration> length) override {
+        ++plays;
+        return inner_->Play(flags, at, length);
+    }
+    bool Stop() override { return inner_->Stop(); }
+    bool SetVolume(int hundredths) override { return inner_->SetVolume(hundredths); }
+    bool SetFrequency(std::uint32_t hertz) override { return inner_->SetFrequency(hertz); }
+    std::shared_ptr<SoundBuffer> Duplicate() override { return inner_->Duplicate(); }
+    int plays = 0;
+
+private:
+    std::shared_ptr<SoundBuffer> inner_;
+};
+
+void ProcessEventsFor(std::chrono::milliseconds length) {
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The left channel of `file` from byte `offset` on: floats or 16-bit, two channels.
+std::vector<float> ReadCapture(const QString& file, qint64 offset, bool isFloat) {
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly) || !raw.seek(offset))
+        return {};
+    const QByteArray bytes = raw.readAll();
+    const size_t frameBytes = isFloat ? 8 : 4;
+    std::vector<float> left(static_cast<size_t>(bytes.size()) / frameBytes);
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (isFloat)
+            std::memcpy(&left[i], bytes.constData() + i * frameBytes, 4);
+        else
+            left[i] = static_cast<float>(qFromLittleEndian<qint16>(bytes.constData() + i * frameBytes)) / 32768.0f;
+    }
+    return left;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QTemporaryDir folder;
-    QDir(folder.path()).mkdir(QStringLiteral("Tones"));
-    QFile::copy(QStringLiteral(SINDREL_DATA_DIR "/Tones/Tone001.wav"), folder.filePath(QStringLiteral("Tones/Tone001.wav")));
-    const QString capture = folder.filePath(QStringLiteral("stream.raw"));
-    // The disk driver sleeps this long per period of 512 frames at 48 kHz.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIODELAY", "10", 1);
-    setenv("SDL_DISKAUDIOFILE", capture.toUtf8().constData(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({"mode", "quiet, stalls or idle", "mode", "quiet"});
+    parser.addOption({"capture", "what the output plays, as 16-bit stereo", "file"});
+    parser.addOption({"capture-rate", "the capture's frames per second", "hz", "48000"});
+    parser.process(application);
+    const QString mode = parser.value("mode");
+
+    QTemporaryDir folder;
+    QDir(folder.path()).mkdir(QStringLiteral("Tones"));
+    QFile::copy(QStringLiteral(SINDREL_DATA_DIR "/Tones/Tone001.wav"), folder.filePath(QStringLiteral("Tones/Tone001.wav")));
+    const bool disk = !parser.isSet("capture");
+    const QString capture = disk ? folder.filePath(QStringLiteral("stream.raw")) : parser.value("capture");
+    if (disk) {
+        // The disk driver sleeps whole milliseconds per period; rounded up, it runs a
+        // little slow, as a sound card's clock may.
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIODELAY", "43", 1);
+        setenv("SDL_DISKAUDIOFILE", capture.toUtf8().constData(), 1);
+    }
 
     const QString start = QDir::currentPath();
     QDir::setCurrent(folder.path());
@@ -103,6 +152,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the tone did not load\n");
         return 1;
     }
+    auto counting = std::make_shared<CountingBuffer>(SoundTable[static_cast<size_t>(ToneBuffer)].Buffer);
+    SoundTable[static_cast<size_t>(ToneBuffer)].Buffer = counting;
     const Preset preset;
     SettingsForm->DotLengthEdit->SetValue(preset.dot);
     SettingsForm->DashLengthEdit->SetValue(preset.dash);
@@ -113,60 +164,78 @@ int main(int argc, char* argv[]) {
     MainForm->show();
     MainForm->RichEdit1->setPlainText(text);
     const SDL_AudioSpec spec = OpenedSoundDevice->Spec();
-    // As in the program, where the stream has run since start-up, the stream clock has
-    // locked on before the first Go.
-    const auto locked = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < locked)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // As in the program, the stream has run since start-up before the first Go.
+    ProcessEventsFor(mode == "idle" ? 65s : 2s);
+    const bool closedAtGo = !OpenedSoundDevice->StreamOpen();
+
+    // Stalls of each length at random moments at least two seconds apart.
+    std::set<int> stalledSilences;
+    std::vector<std::unique_ptr<QTimer>> stalls;
+    if (mode == "stalls") {
+        std::mt19937 random(std::random_device{}());
+        int at = 500;
+        for (int length : {100, 300, 1000, 100, 300, 1000}) {
+            at += std::uniform_int_distribution<int>(1500, 3500)(random);
+            auto timer = std::make_unique<QTimer>();
+            timer->setSingleShot(true);
+            QObject::connect(timer.get(), &QTimer::timeout, [length, &counting, &stalledSilences] {
+                // The silence before the next tone to start holds this stall.
+                stalledSilences.insert(counting->plays);
+                std::this_thread::sleep_for(std::chrono::milliseconds(length));
+            });
+            timer->start(at);
+            stalls.push_back(std::move(timer));
+        }
+    }
+    const qint64 offset = QFileInfo(capture).size();
     MainForm->GoBtnClick();
-    // Let the last tone and its fade reach the stream.
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < settle)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the last tone and its fade reach the output and the capture.
+    ProcessEventsFor(800ms);
+    const std::vector<float> left = ReadCapture(capture, offset, disk && spec.format == AUDIO_F32SYS);
+    const int rate = disk ? spec.freq : parser.value("capture-rate").toInt();
     DestroyForms();
     ReleaseSoundLayer();
 
-    QFile raw(capture);
-    raw.open(QIODevice::ReadOnly);
-    const QByteArray bytes = raw.readAll();
-    const auto* frames = reinterpret_cast<const float*>(bytes.constData());
-    std::vector<float> left(static_cast<size_t>(bytes.size()) / sizeof(float) / spec.channels);
-    for (size_t i = 0; i < left.size(); ++i)
-        left[i] = frames[i * spec.channels];
-    const ToneEdges edges = FindToneEdges(left, spec.freq, 700.0);
-
-    std::vector<double> measured; // frames: tone, gap, tone, ...
-    for (size_t i = 0; i < edges.rises.size() && i < edges.falls.size(); ++i) {
-        if (i > 0)
-            measured.push_back(edges.rises[i] - edges.falls[i - 1]);
-        measured.push_back(edges.falls[i] - edges.rises[i]);
-    }
-    const std::vector<double> expected = ExpectedLengths(text.toStdU32String(), preset);
-    if (measured.size() != expected.size()) {
-        std::fprintf(stderr, "found %zu tones and gaps, expected %zu\n", measured.size(), expected.size());
+    const ToneEdges edges = FindToneEdges(left, rate, 700.0);
+    const Expected expected = ExpectedLengths(text.toStdU32String(), preset);
+    const size_t found = std::min(edges.rises.size(), edges.falls.size());
+    std::printf("%s, %s: %zu of %zu tones found", disk ? "disk driver" : "sound server", qPrintable(mode), found,
+                expected.tones.size());
+    if (mode == "idle")
+        std::printf(" (stream %s when Go was pressed)", closedAtGo ? "closed" : "still open");
+    std::printf("\n");
+    if (found != expected.tones.size())
         return 1;
+    double toneFrames = 0;
+    double toneMs = 0;
+    for (size_t i = 0; i < found; ++i) {
+        toneFrames += edges.falls[i] - edges.rises[i];
+        toneMs += expected.tones[i];
     }
-    double measuredTotal = 0;
-    double expectedTotal = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        measuredTotal += measured[i];
-        expectedTotal += expected[i];
-    }
-    const double framesPerMs = measuredTotal / expectedTotal;
-    double worst = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        worst = std::max(worst, std::fabs(measured[i] / framesPerMs - expected[i]));
+    const double framesPerMs = toneFrames / toneMs;
+    double worstTone = 0;
+    double worstSilence = 0;
+    double longestStalled = 0;
+    for (size_t i = 0; i < found; ++i) {
+        worstTone = std::max(worstTone, std::fabs((edges.falls[i] - edges.rises[i]) / framesPerMs - expected.tones[i]));
+        if (i == 0)
+            continue;
+        const double error = (edges.rises[i] - edges.falls[i - 1]) / framesPerMs - expected.silences[i];
+        if (stalledSilences.contains(static_cast<int>(i)))
+            longestStalled = std::max(longestStalled, error);
+        else
+            worstSilence = std::max(worstSilence, std::fabs(error));
         if (std::getenv("TIMING_BENCH_DETAIL"))
-            std::printf("%4zu expected %6.1f measured %9.3f\n", i, expected[i], measured[i] / framesPerMs);
+            std::printf("%4zu silence %8.3f ms off, tone %8.3f ms off%s\n", i, error,
+                        (edges.falls[i] - edges.rises[i]) / framesPerMs - expected.tones[i],
+                        stalledSilences.contains(static_cast<int>(i)) ? " (stall)" : "");
     }
-
-    std::printf("keyed %lld characters at 25 wpm: %zu tones and gaps\n", static_cast<long long>(text.size()), expected.size());
-    std::printf("driver clock: %.5f of the nominal %d frames per second\n", framesPerMs * 1000 / spec.freq, spec.freq);
-    std::printf("largest error of any element or gap: %.4f ms\n", worst);
-    std::printf("shortest rise (10%%-90%%): %.2f ms, shortest fall: %.2f ms\n",
-                edges.shortestRise / framesPerMs, edges.shortestFall / framesPerMs);
-    const double periodUs = RenderMicrosecondsPerPeriod(spec.freq, spec.samples);
-    std::printf("audio callback: %.1f us per period of %d frames (%.3f%% of its %.2f ms)\n", periodUs,
-                spec.samples, periodUs / (spec.samples * 1e6 / spec.freq) * 100, spec.samples * 1000.0 / spec.freq);
+    std::printf("  output clock: %.5f of the nominal %d frames per second\n", framesPerMs * 1000 / rate, rate);
+    std::printf("  largest error of any tone: %.4f ms\n", worstTone);
+    std::printf("  largest error of any silence without a stall: %.4f ms\n", worstSilence);
+    if (mode == "stalls")
+        std::printf("  %zu silences held a stall; the longest grew by %.1f ms\n", stalledSilences.size(), longestStalled);
+    std::printf("  shortest rise (10%%-90%%): %.2f ms, shortest fall: %.2f ms\n", edges.shortestRise / framesPerMs,
+                edges.shortestFall / framesPerMs);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -174,6 +175,40 @@ TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
         EXPECT_NEAR((edges.rises[i] - edges.rises[0]) * msPerFrame, rises[i], 0.1) << "rise " << i;
         EXPECT_NEAR((edges.falls[i] - edges.rises[0]) * msPerFrame, falls[i], 0.1) << "fall " << i;
     }
+}
+
+// The output stream closes itself when idle, so an idle program never wakes the
+// processor, and the next request opens it again, in step with time.
+TEST(SoundDeviceIdle, TheStreamClosesWhenIdleAndTheNextRequestReopensItInStep) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundDevice::Options options;
+    options.idleClose = 50ms;
+    SetSoundDeviceOptions(options);
+    ASSERT_TRUE(InitSoundDevice());
+    SoundDevice& device = *OpenedSoundDevice;
+    Mixer& mixer = device.GetMixer();
+    const std::vector<std::int16_t> samples(4800, 16384);
+    BufferDescription d;
+    d.bufferBytes = 9600;
+    d.format = {1, 1, 48000, 96000, 2, 16, 0};
+    auto buffer = mixer.CreateBuffer(d, std::as_bytes(std::span(samples)));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(buffer->Play(0, std::nullopt, 10ms));
+    EXPECT_TRUE(device.StreamOpen());
+    QTest::qWait(1000);
+    EXPECT_FALSE(device.StreamOpen()) << "idle for much longer than 50 ms";
+    const std::int64_t renderedWhenClosed = mixer.RenderedFrames();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(buffer->Play(0, std::nullopt, 10ms));
+    EXPECT_TRUE(device.StreamOpen());
+    // The closed time counts as silence already played.
+    EXPECT_GE(mixer.RenderedFrames() - renderedWhenClosed, device.Spec().freq * 3 / 10);
+    CloseSoundDevice();
+    EXPECT_FALSE(device.StreamOpen());
+    EXPECT_FALSE(buffer->Play(0, std::nullopt, 10ms)) << "closed for good at shut-down";
+    buffer.reset();
+    ReleaseSoundLayer();
+    SetSoundDeviceOptions({});
 }
 
 } // namespace
