@@ -149,7 +149,14 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = QFileInfo(box.selectedFiles().first()).absoluteFilePath();
-    dialog.FilterIndex = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
+    // A dialog that hides the details names the chosen entry by its description alone.
+    const QString chosen = box.selectedNameFilter();
+    qsizetype entry = filters.indexOf(chosen);
+    for (qsizetype i = 0; entry < 0 && i < filters.size(); ++i) {
+        if (filters[i].startsWith(chosen + QLatin1String(" (")))
+            entry = i;
+    }
+    dialog.FilterIndex = static_cast<int>(entry) + 1;
     return true;
 }
 
