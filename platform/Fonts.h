@@ -8,10 +8,3 @@ inline QFont WindowFont() {
     font.setPixelSize(11);
     return font;
 }
-
-// The narrow face of the windows' font, for a caption that would not fit its room.
-inline QFont NarrowWindowFont() {
-    QFont font(QStringLiteral("Liberation Sans Narrow"));
-    font.setPixelSize(11);
-    return font;
-}

@@ -29,6 +29,16 @@ TSettingsForm* SettingsForm = nullptr;
 namespace {
 
 constexpr int SwatchSize = 15;
+
+// A caption too long for its room is drawn a little narrower, just enough to fit, instead
+// of losing its first letters.
+void NarrowToFit(QLabel& label) {
+    QFont font = label.font();
+    for (int stretch = 99; label.sizeHint().width() > label.width() && stretch >= 75; --stretch) {
+        font.setStretch(stretch);
+        label.setFont(font);
+    }
+}
 // Settings.dat is a few dozen bytes; a larger file is read no further than this.
 constexpr qint64 MaxStoreBytes = 1 << 20;
 
@@ -144,10 +154,7 @@ TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, in
     // The label ends 6 pixels left of its box, its top 3 pixels below the box's top.
     auto* label = new QLabel(QString::fromUtf8(caption), group);
     label->setGeometry(4, top + 3, boxLeft - 6 - 4, 13);
-    // A caption too long for the room left of its box takes the narrow face of the
-    // family instead of losing its first letters.
-    if (label->sizeHint().width() > label->width())
-        label->setFont(NarrowWindowFont());
+    NarrowToFit(*label);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setBuddy(box);
     return box;
