@@ -51,7 +51,7 @@ void TMainForm::SetUpLayout() {
     RichEdit1 = new QPlainTextEdit(this);
     RichEdit1->setGeometry(15, 24, 593, 73);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Tab moves on to the next control; Ctrl+Tab types a tab.
+    // Tab moves on to the next control instead of typing a tab character.
     RichEdit1->setTabChangesFocus(true);
     SetTextColour(RichEdit1, QPalette::Text, Qt::blue);
     ClearTextBtn = AddButton(this, "&Clear Text Boxes", {272, 101, 105, 25}, Qt::blue);

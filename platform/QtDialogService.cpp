@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <algorithm>
 
 namespace {
 
@@ -149,14 +150,12 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = QFileInfo(box.selectedFiles().first()).absoluteFilePath();
-    // A dialog that hides the details names the chosen entry by its description alone.
+    // With the details hidden, the dialog may name the chosen entry by its description alone.
     const QString chosen = box.selectedNameFilter();
-    qsizetype entry = filters.indexOf(chosen);
-    for (qsizetype i = 0; entry < 0 && i < filters.size(); ++i) {
-        if (filters[i].startsWith(chosen + QLatin1String(" (")))
-            entry = i;
-    }
-    dialog.FilterIndex = static_cast<int>(entry) + 1;
+    const qsizetype entry = std::find_if(filters.begin(), filters.end(), [&chosen](const QString& filter) {
+                                return filter == chosen || filter.startsWith(chosen + QLatin1String(" ("));
+                            }) - filters.begin();
+    dialog.FilterIndex = entry < filters.size() ? static_cast<int>(entry) + 1 : 1;
     return true;
 }
 
