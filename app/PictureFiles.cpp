@@ -3,6 +3,7 @@
 #include "ImageGraphic.h"
 #include "JpegDecoder.h"
 #include "MetafileRenderer.h"
+#include "PictureSignature.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameworkError.h"
 
@@ -69,7 +70,7 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     if (!IsPictureKind(extension))
         throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
-    return DecodePicture(ReadFile(path), extension);
+    return DecodePictureOfAnyKind(ReadFile(path), extension);
 }
 
 std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& extension) {

@@ -6,8 +6,9 @@
 #include <memory>
 
 // Reads the picture file at `path` as the kind its extension names (bmp, jpg, jpeg, ico,
-// emf, wmf; any letter case). Throws FrameworkError with the kind's message when the
-// extension is unknown, the file cannot be opened or its content is not valid.
+// emf, wmf; any letter case), or as the other kind its content's signature shows.
+// Throws FrameworkError with the extension kind's message when the extension is
+// unknown, the file cannot be opened or no reader accepts its content.
 std::unique_ptr<Graphic> LoadPictureFile(const QString& path);
 
 // Decodes the picture file content `bytes` as the kind its extension `extension` names

@@ -3,7 +3,9 @@
 #include "JpegDecoder.h"
 #include "platform/DialogService.h"
 #include "platform/Fonts.h"
+#include "platform/FormKeys.h"
 #include "platform/TImage.h"
+#include "platform/WindowPlacement.h"
 
 #include <QFile>
 #include <QLabel>
@@ -128,6 +130,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
         if (child != Button1)
             child->setFocusPolicy(Qt::NoFocus);
     }
+    InstallFormKeys(*this);
+    CentreOnScreenWhenShown(*this);
 }
 
 QLabel* TAboutForm::AddLink(const QString& caption, QRect geometry, const QString& hint) {

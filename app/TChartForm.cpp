@@ -3,8 +3,10 @@
 #include "PictureFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Fonts.h"
+#include "platform/FormKeys.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
+#include "platform/WindowPlacement.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,6 +42,8 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     CopyBtn = new TButton(QStringLiteral("&Copy to Clipboard"), this);
     CopyBtn->setGeometry(508, 375, 109, 25);
     connect(CopyBtn, &TButton::OnClick, this, &TChartForm::CopyBtnClick);
+    InstallFormKeys(*this);
+    CentreOnScreenWhenShown(*this);
 }
 
 void TChartForm::CopyBtnClick() {

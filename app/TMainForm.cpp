@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <algorithm>
 #include <climits>
@@ -120,8 +121,12 @@ void TMainForm::SaveImageBtnClick() {
 }
 
 void TMainForm::LoadImageBtnClick() {
-    if (OpenPicDlg.Execute())
-        Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+    if (!OpenPicDlg.Execute())
+        return;
+    Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+    // A new picture is seen from its top-left corner, wherever a run left the view.
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
 void TMainForm::ViewChartBtnClick() { ChartForm->exec(); }
@@ -264,6 +269,8 @@ void TMainForm::PlayRun() {
         Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
                              MsgDlgType::mtError, false);
         StopBtn->Click();
+        // The run has ended: the panel no longer shows its progress.
+        StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
     }
     // A run that ended by itself leaves no stop request behind, so the pitch preview
     // sounds until the next run.
@@ -276,10 +283,13 @@ void TMainForm::StopBtnClick() {
     StopBtn->Tag = 1;
     PauseBtn->Tag = 0;
     PauseBtn->setText(QStringLiteral("&Pause"));
+    // Read before disabling: the toolkit moves the focus off a disabled button at once.
+    const QWidget* focused = focusWidget();
+    const bool focusToGo = !focused || focused == this || focused == StopBtn || focused == PauseBtn;
     PauseBtn->setEnabled(false);
     StopBtn->setEnabled(false);
     GoBtn->setEnabled(true);
-    if (QApplication::focusWidget() == this)
+    if (focusToGo)
         GoBtn->setFocus();
     AppClock().ProcessMessages();
 }

@@ -1,10 +1,12 @@
 // The main window's controls at their fixed client positions and sizes.
 #include "TMainForm.h"
 
+#include "platform/FormKeys.h"
 #include "platform/Fonts.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
+#include "platform/WindowPlacement.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -49,6 +51,8 @@ void TMainForm::SetUpLayout() {
     RichEdit1 = new QPlainTextEdit(this);
     RichEdit1->setGeometry(15, 24, 593, 73);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next control instead of typing a tab character.
+    RichEdit1->setTabChangesFocus(true);
     SetTextColour(RichEdit1, QPalette::Text, Qt::blue);
     ClearTextBtn = AddButton(this, "&Clear Text Boxes", {272, 101, 105, 25}, Qt::blue);
     LoadTextBtn = AddButton(this, "&Load Text File...", {384, 101, 105, 25}, Qt::blue);
@@ -104,4 +108,8 @@ void TMainForm::SetUpLayout() {
                                       RichEdit1,    RichEdit2,    ScrollBox1};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // The window opens with the focus on the first control in tab order.
+    GoBtn->setFocus();
+    InstallFormKeys(*this);
+    CentreOnScreenWhenShown(*this);
 }

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
+#include <algorithm>
 
 namespace {
 
@@ -72,26 +74,38 @@ void QtDialogService::ShowMessage(const QString& text) {
     box.exec();
 }
 
+QtDialogService::QtDialogService() {
+    customColours_.fill(qRgb(255, 255, 255));
+    // Settings in a folder below a file: every read finds nothing, every write fails
+    // quietly, whoever the user is.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 std::optional<Colour> QtDialogService::ChooseColour(Colour initial) {
+    // Qt's own dialog, whose custom colours the program sets and reads.
     QColorDialog dialog(QColor(ToQRgb(initial)));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    for (int i = 0; i < static_cast<int>(customColours_.size()); ++i)
+        QColorDialog::setCustomColor(i, QColor(customColours_[static_cast<size_t>(i)]));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    // Custom colours edited in a cancelled dialog are forgotten at the next opening.
+    for (int i = 0; i < static_cast<int>(customColours_.size()); ++i)
+        customColours_[static_cast<size_t>(i)] = QColorDialog::customColor(i).rgb();
     return FromQRgb(dialog.selectedColor().rgb());
 }
 
 namespace {
 
-// "Text (*.txt)|*.txt|All|*.*" as Qt's name filters: "Text (*.txt)", "All (*.*)".
+// "All (*.a;*.b)|*.a;*.b|Text (*.txt)|*.txt" as Qt's name filters, each the description as
+// written followed by its patterns in Qt's form: "All (*.a;*.b) (*.a *.b)",
+// "Text (*.txt) (*.txt)". A dialog that hides the filters' details shows the
+// descriptions exactly as written.
 QStringList NameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList names;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        const qsizetype paren = description.indexOf(QLatin1Char('('));
-        if (paren > 0)
-            description = description.left(paren).trimmed();
-        names << QStringLiteral("%1 (%2)").arg(description, QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
-    }
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        names << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
     return names;
 }
 
@@ -104,6 +118,7 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     box.setFileMode(QFileDialog::AnyFile); // a missing file fails in the load step, not here
     box.setOption(QFileDialog::DontConfirmOverwrite, !save);
     box.setOption(QFileDialog::DontUseNativeDialog, dialog.PicturePreview());
+    box.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = NameFilters(dialog.Filter());
     box.setNameFilters(filters);
     if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
@@ -135,7 +150,12 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = QFileInfo(box.selectedFiles().first()).absoluteFilePath();
-    dialog.FilterIndex = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
+    // With the details hidden, the dialog may name the chosen entry by its description alone.
+    const QString chosen = box.selectedNameFilter();
+    const qsizetype entry = std::find_if(filters.begin(), filters.end(), [&chosen](const QString& filter) {
+                                return filter == chosen || filter.startsWith(chosen + QLatin1String(" ("));
+                            }) - filters.begin();
+    dialog.FilterIndex = entry < filters.size() ? static_cast<int>(entry) + 1 : 1;
     return true;
 }
 

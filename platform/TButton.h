@@ -3,7 +3,8 @@
 #include <QPushButton>
 
 // A push button with an integer Tag and a Click() that runs its click handler as a
-// user's click would, even while the button is disabled.
+// user's click would, even while the button is disabled. Space or Enter presses it
+// while it has the focus.
 class TButton : public QPushButton {
     Q_OBJECT
 public:

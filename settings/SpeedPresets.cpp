@@ -9,3 +9,11 @@ const std::array<SpeedPreset, 5> SpeedPresets = {{
     {35, 170, 75, 310, 235, "Speed: 21 wpm"},
     {35, 170, 70, 240, 160, "Speed: 25 wpm"},
 }};
+
+QString SpeedTextOf(int index) {
+    if (index >= 0 && index < static_cast<int>(SpeedPresets.size()))
+        return QString::fromUtf8(SpeedPresets[static_cast<size_t>(index)].speedText);
+    if (index == CustomPresetIndex)
+        return QStringLiteral("Speed: custom");
+    return {};
+}

@@ -17,3 +17,7 @@ struct SpeedPreset {
 extern const std::array<SpeedPreset, 5> SpeedPresets;
 // The list's last item, which unlocks the durations.
 constexpr int CustomPresetIndex = 5;
+
+// The speed text that picking item `index` of the list shows ("Speed: 21 wpm",
+// "Speed: custom"); empty for an index outside the list.
+QString SpeedTextOf(int index);

@@ -5,6 +5,8 @@
 #include "SpeedPresets.h"
 #include "platform/DialogService.h"
 #include "platform/Fonts.h"
+#include "platform/FormKeys.h"
+#include "platform/WindowPlacement.h"
 
 #include "engine/CodeImage.h"
 #include "platform/TButton.h"
@@ -27,6 +29,16 @@ TSettingsForm* SettingsForm = nullptr;
 namespace {
 
 constexpr int SwatchSize = 15;
+
+// A caption too long for its room is drawn a little narrower, just enough to fit, instead
+// of losing its first letters.
+void NarrowToFit(QLabel& label) {
+    QFont font = label.font();
+    for (int stretch = 99; label.sizeHint().width() > label.width() && stretch >= 75; --stretch) {
+        font.setStretch(stretch);
+        label.setFont(font);
+    }
+}
 // Settings.dat is a few dozen bytes; a larger file is read no further than this.
 constexpr qint64 MaxStoreBytes = 1 << 20;
 
@@ -34,6 +46,8 @@ constexpr qint64 MaxStoreBytes = 1 << 20;
 
 TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowTitle(QStringLiteral("Settings"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(622, 433);
     setFont(WindowFont());
 
@@ -96,8 +110,23 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
 
     WPMBox->setCurrentIndex(2);
     SetDurationsLocked(true);
+    SetTabOrder();
     ConnectHandlers();
     LoadSettings();
+    InstallFormKeys(*this);
+    CentreOnScreenWhenShown(*this);
+}
+
+void TSettingsForm::SetTabOrder() {
+    // OK, the page tabs, the shown page's controls, then Save Settings; the hidden page's
+    // controls are skipped.
+    const QList<QWidget*> order = {OKBtn,          PageControl1,     DefaultBtn1,    WPMBox,         PitchEdit,
+                                   DotLengthEdit,  DashLengthEdit,   DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit,
+                                   DefaultBtn2,    ImageWidthEdit,   TopIndentEdit,  LeftIndentEdit, LineHeightEdit,
+                                   DotWidthEdit,   DashWidthEdit,    DotDashSpaceEdit, SymbolSpaceEdit, RowSpaceEdit,
+                                   CanvasBtn,      DotBtn,           DashBtn,        SpaceBtn,       SaveSettingsBtn};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TSettingsForm::ConnectHandlers() {
@@ -125,6 +154,7 @@ TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, in
     // The label ends 6 pixels left of its box, its top 3 pixels below the box's top.
     auto* label = new QLabel(QString::fromUtf8(caption), group);
     label->setGeometry(4, top + 3, boxLeft - 6 - 4, 13);
+    NarrowToFit(*label);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     label->setBuddy(box);
     return box;
@@ -184,11 +214,11 @@ void TSettingsForm::WPMBoxChange() {
                                               preset.spacePause, preset.letterPause};
         for (size_t i = 0; i < durations.size(); ++i)
             DurationBoxes()[i]->SetValue(durations[i]);
-        host_.ShowSpeedText(QString::fromUtf8(preset.speedText));
     } else if (index == CustomPresetIndex) {
         SetDurationsLocked(false);
-        host_.ShowSpeedText(QStringLiteral("Speed: custom"));
     }
+    if (const QString speed = SpeedTextOf(index); !speed.isEmpty())
+        host_.ShowSpeedText(speed);
 }
 
 void TSettingsForm::DefaultBtn1Click() {
@@ -241,8 +271,13 @@ void TSettingsForm::LoadSettings() {
                                               DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit};
     for (size_t i = 0; i < line1.size() && has(i + 1); ++i)
         line1[i]->SetValue(numbers[i + 1]);
-    if (has(0))
+    if (has(0)) {
         WPMBox->setCurrentIndex(numbers[0]);
+        // The status bar names the stored speed. The durations keep their lock: only
+        // picking an item in the list changes it.
+        if (const QString speed = SpeedTextOf(WPMBox->currentIndex()); !speed.isEmpty())
+            host_.ShowSpeedText(speed);
+    }
     for (size_t i = 0; i < ImageBoxes().size() && has(i + 7); ++i)
         ImageBoxes()[i]->SetValue(numbers[i + 7]);
     for (size_t i = 0; i < Swatches().size() && has(i + 16); ++i)

@@ -79,6 +79,7 @@ private:
     TCSpinEdit* AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const char* caption,
                              int value, int maxValue, int increment, bool showHint = true);
     TImage* AddColourRow(QWidget* group, int top, const char* caption, Colour colour, TButton*& button);
+    void SetTabOrder();
     void ConnectHandlers();
     // The five duration boxes, in the order presets set them.
     std::array<TCSpinEdit*, 5> DurationBoxes() const;

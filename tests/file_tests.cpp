@@ -427,13 +427,13 @@ TEST_F(FileTest, PicturesLoadedDuringARun) {
     struct Case {
         const char* name;
         QString file;
-        QString lastStatus;
+        bool errorPath;
     };
     const std::vector<Case> cases = {
-        {"bitmap: drawing goes on", bitmap, "Ready."},
-        {"JPEG: the error path", jpeg, "100% - Playing letter 2 of 2"},
+        {"bitmap: drawing goes on", bitmap, false},
+        {"JPEG: the error path", jpeg, true},
         // Narrower than the wrap margin: the row wrap replaces it with an empty bitmap.
-        {"JPEG at a row wrap", smallJpeg, "Ready."},
+        {"JPEG at a row wrap", smallJpeg, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,8 +443,8 @@ TEST_F(FileTest, PicturesLoadedDuringARun) {
         clock.After(100ms, [] { MainForm->LoadImageBtn->click(); });
         MainForm->RichEdit1->setPlainText("ee");
         MainForm->GoBtnClick();
-        EXPECT_EQ(MainForm->StatusBar1->PanelText(0), c.lastStatus);
-        if (c.lastStatus == "Ready.") {
+        EXPECT_EQ(MainForm->StatusBar1->PanelText(0), "Ready.");
+        if (!c.errorPath) {
             EXPECT_TRUE(dialogs.boxes.empty());
             ASSERT_NE(MainForm->Image1->GetPicture().AsBitmap(), nullptr);
         } else {

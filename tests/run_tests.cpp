@@ -199,7 +199,7 @@ TEST_F(RunTest, APictureOfAnotherKindEndsTheRunThroughItsErrorPath) {
               (std::vector<ScriptedDialogs::Box>{
                   {"exception", "Can only modify an image if it contains a bitmap.", MsgDlgType::mtError},
                   {"message", "Error playing morse code. - GoBtnClick()", MsgDlgType::mtError}}));
-    EXPECT_EQ(Texts().back(), "50% - Playing letter 1 of 2") << "panel 0 keeps its last text";
+    EXPECT_EQ(Texts().back(), "Ready.") << "the ended run's progress is not left in panel 0";
     ExpectIdle();
 }
 

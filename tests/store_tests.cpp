@@ -114,7 +114,7 @@ TEST_F(StoreTest, CustomIndexIsShownButTheDurationsStayLocked) {
     EXPECT_EQ(SettingsForm->WPMBox->currentText(), "Custom");
     EXPECT_TRUE(SettingsForm->DotLengthEdit->isReadOnly());
     EXPECT_TRUE(SettingsForm->LetterPauseEdit->isReadOnly());
-    EXPECT_EQ(MainForm->StatusBar1->PanelText(1), "Speed: 15 wpm");
+    EXPECT_EQ(MainForm->StatusBar1->PanelText(1), "Speed: custom");
 }
 
 TEST_F(StoreTest, AStoredPitchOtherThanTheShownOnePreviewsOnceAtStartUp) {
