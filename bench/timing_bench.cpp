@@ -187,7 +187,8 @@ int main(int argc, char* argv[]) {
             stalls.push_back(std::move(timer));
         }
     }
-    const qint64 offset = QFileInfo(capture).size();
+    // The disk driver starts its file afresh when the stream reopens after idling.
+    const qint64 offset = disk && closedAtGo ? 0 : QFileInfo(capture).size();
     MainForm->GoBtnClick();
     // Let the last tone and its fade reach the output and the capture.
     ProcessEventsFor(800ms);
@@ -201,11 +202,20 @@ int main(int argc, char* argv[]) {
     const size_t found = std::min(edges.rises.size(), edges.falls.size());
     std::printf("%s, %s: %zu of %zu tones found", disk ? "disk driver" : "sound server", qPrintable(mode), found,
                 expected.tones.size());
-    if (mode == "idle")
-        std::printf(" (stream %s when Go was pressed)", closedAtGo ? "closed" : "still open");
-    std::printf("\n");
-    if (found != expected.tones.size())
+    std::printf(" (the stream was %s when Go was pressed)\n", closedAtGo ? "closed, idle" : "open");
+    if (found != expected.tones.size()) {
+        // Where the recording first departs from the text: a split or a lost tone.
+        const double framesPerMs = rate / 1000.0;
+        for (size_t i = 0; i < found && i < expected.tones.size(); ++i) {
+            const double length = (edges.falls[i] - edges.rises[i]) / framesPerMs;
+            if (std::fabs(length - expected.tones[i]) > 1) {
+                std::printf("  tone %zu: %.1f ms where %.0f ms belonged, at %.1f s\n", i, length, expected.tones[i],
+                            edges.rises[i] / rate);
+                break;
+            }
+        }
         return 1;
+    }
     double toneFrames = 0;
     double toneMs = 0;
     for (size_t i = 0; i < found; ++i) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 
 std::unique_ptr<SoundDevice> OpenedSoundDevice;
 
@@ -71,6 +73,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
 }
 
 bool SoundDevice::OpenStream(const SDL_AudioSpec& wanted, int allowedChanges) {
+    priorityRaised_ = false;
     SDL_AudioSpec request = wanted;
     request.callback = &SoundDevice::Callback;
     request.userdata = this;
@@ -126,8 +129,25 @@ void SoundDevice::CloseIfIdle() {
         idleTimer_.start(options_.idleClose);
 }
 
+namespace {
+
+// Real-time scheduling for the calling thread where the system grants it (to root, or
+// through an RLIMIT_RTPRIO); otherwise the thread stays as it is. The mixer's work per
+// period is tiny, so a real-time audio thread cannot starve the rest of the system.
+void RaiseAudioThreadPriority() {
+    sched_param param{};
+    param.sched_priority = std::min(sched_get_priority_min(SCHED_RR) + 9, sched_get_priority_max(SCHED_RR));
+    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+}
+
+} // namespace
+
 void SoundDevice::Callback(void* self, Uint8* stream, int bytes) {
     auto& device = *static_cast<SoundDevice*>(self);
+    // SDL asks for a higher priority through the desktop's real-time service, which a
+    // machine may not have; each new stream's thread asks once more by itself.
+    if (!device.priorityRaised_.exchange(true, std::memory_order_relaxed))
+        RaiseAudioThreadPriority();
     const bool isFloat = device.spec_.format == AUDIO_F32SYS;
     const int frameBytes = 2 * (isFloat ? 4 : 2);
     int frames = bytes / frameBytes;

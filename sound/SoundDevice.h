@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <SDL.h>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ private:
     std::vector<float> scratch_;
     QTimer idleTimer_;
     bool closed_ = false;
+    // Whether the current stream's audio thread has asked for real-time scheduling.
+    std::atomic<bool> priorityRaised_{false};
     std::chrono::steady_clock::time_point streamClosedAt_;
 };
 
