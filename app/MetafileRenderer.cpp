@@ -43,11 +43,11 @@ QProcessEnvironment HelperEnvironment() {
     return environment;
 }
 
-// The helper's answer for `bytes`, or nothing when it failed, crashed, ran out of time,
-// broke a limit or could not be started. Window events are handled while it works.
-QByteArray RunHelper(const QByteArray& bytes, MetafileKind kind) {
+} // namespace
+
+QByteArray RunMetafileHelper(const QString& program, const QByteArray& bytes, MetafileKind kind) {
     QProcess helper;
-    helper.setProgram(QCoreApplication::applicationDirPath() + QLatin1Char('/') + MetafileHelperName);
+    helper.setProgram(program);
     helper.setArguments({MetafileKindArgument(kind)});
     helper.setProcessEnvironment(HelperEnvironment());
     helper.setChildProcessModifier(LimitHelper);
@@ -77,6 +77,7 @@ QByteArray RunHelper(const QByteArray& bytes, MetafileKind kind) {
         helper.kill();
     });
 
+    // Window events are handled while the helper works.
     helper.start(QIODevice::ReadWrite);
     helper.write(bytes);
     helper.closeWriteChannel();
@@ -96,10 +97,12 @@ QByteArray RunHelper(const QByteArray& bytes, MetafileKind kind) {
     return answer;
 }
 
-} // namespace
-
 QImage RenderMetafile(const QByteArray& bytes, MetafileKind kind) {
-    const QImage image = ImageFromHelperAnswer(RunHelper(bytes, kind));
+    // Nothing is no metafile: no helper is started for it.
+    if (bytes.isEmpty())
+        throw FrameworkError("Metafile is not valid");
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1Char('/') + MetafileHelperName;
+    const QImage image = ImageFromHelperAnswer(RunMetafileHelper(helper, bytes, kind));
     if (image.isNull())
         throw FrameworkError("Metafile is not valid");
     return image;

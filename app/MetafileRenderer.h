@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 enum class MetafileKind { Enhanced, WindowsMetafile };
 
@@ -14,3 +15,8 @@ constexpr int MaxMetafileSide = 4096;
 // Throws FrameworkError "Metafile is not valid" when the content is not valid or the
 // helper crashes, runs out of time or breaks a limit.
 QImage RenderMetafile(const QByteArray& bytes, MetafileKind kind);
+
+// Runs the helper `program` on `bytes` with the helper's limits (5 s of processor time,
+// 512 MB of memory, 10 s in all, an answer no larger than the largest picture) and
+// returns its answer; nothing when it failed, crashed, broke a limit or could not start.
+QByteArray RunMetafileHelper(const QString& program, const QByteArray& bytes, MetafileKind kind);
