@@ -38,6 +38,17 @@ QString DecodeText(const QByteArray& bytes) {
     return text;
 }
 
+bool HasLongUnbrokenRun(const QString& text) {
+    constexpr qsizetype LongRun = 1000;
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongRun)
+            return true;
+    }
+    return false;
+}
+
 QString ReadTextFile(const QString& path) {
     const FileBytes file = ReadRegularFile(path, MaxTextFileBytes);
     switch (file.status) {

@@ -7,6 +7,11 @@
 // otherwise. CR LF and lone CR line breaks become "\n".
 QString DecodeText(const QByteArray& bytes);
 
+// Whether `text` holds a run of more than 1,000 characters without a space or line
+// break: the box's usual wrapping (at word boundaries, else anywhere) takes time that
+// grows with the square of such a run, so text like that wraps anywhere instead.
+bool HasLongUnbrokenRun(const QString& text);
+
 // The largest text file read, in bytes: the input box is no place for more.
 constexpr qint64 MaxTextFileBytes = 64LL * 1024 * 1024;
 

@@ -339,6 +339,27 @@ TEST_F(FileTest, AMissingTextFileIsReportedAndTheBoxKeepsItsText) {
     EXPECT_EQ(MainForm->RichEdit1->toPlainText(), "keep");
 }
 
+TEST_F(FileTest, TextWithoutBreakOpportunitiesWrapsAnywhere) {
+    // Wrapping a long run at word boundaries took the box 20 s for 1 MB of NUL bytes.
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        QTextOption::WrapMode wrap;
+    };
+    const std::vector<Case> cases = {
+        {"NUL bytes", Bytes(2000, '\0'), QTextOption::WrapAnywhere},
+        {"one long word", Bytes(1001, 'x'), QTextOption::WrapAnywhere},
+        {"prose", Bytes("a few words of prose\r\n").repeated(200), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a word of a thousand letters", Bytes(1000, 'x') + " x", QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const Case& c : cases) {
+        dialogs.files = {Write("in.txt", c.bytes)};
+        MainForm->LoadTextBtn->click();
+        EXPECT_EQ(MainForm->RichEdit1->wordWrapMode(), c.wrap) << c.name;
+        EXPECT_EQ(MainForm->RichEdit1->toPlainText(), DecodeText(c.bytes)) << c.name;
+    }
+}
+
 TEST_F(FileTest, ClearingEmptiesBothBoxes) {
     MainForm->RichEdit1->setPlainText("abc");
     MainForm->RichEdit2->setPlainText("ab");
