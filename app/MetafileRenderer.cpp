@@ -1,144 +1,109 @@
 #include "MetafileRenderer.h"
 
+#include "MetafileHelper.h"
 #include "platform/FrameworkError.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
-#include <QtEndian>
-#include <algorithm>
-#include <cstdlib>
-
-extern "C" {
-#include <emf2svg.h>
-#include <libwmf/api.h>
-#include <libwmf/svg.h>
-}
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <sys/resource.h>
 
 namespace {
 
-// Pictures are drawn at their own size, up to this many pixels a side.
-constexpr int MaxSide = 4096;
+// The helper's limits: processor time, memory and wall time. A normal metafile takes a
+// small part of each.
+constexpr rlim_t CpuSeconds = 5;
+constexpr rlim_t MemoryBytes = 512ULL * 1024 * 1024;
+constexpr int WallMilliseconds = 10000;
 
-// Little-endian numbers of 32 and 16 bits at byte `at`.
-std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-std::uint16_t Le16(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
-
-// The converter trusts the sizes and offsets written in the file; check that every
-// record, and the header's description, lies inside the file before handing it over.
-bool EnhancedMetafileFits(const QByteArray& bytes) {
-    constexpr std::uint32_t HeaderRecord = 1;
-    constexpr std::uint32_t EndOfFileRecord = 14;
-    constexpr std::uint32_t Signature = 0x464D4520; // " EMF"
-    if (bytes.size() < 88 || Le32(bytes, 0) != HeaderRecord || Le32(bytes, 40) != Signature)
-        return false;
-    const std::uint64_t headerSize = Le32(bytes, 4);
-    const std::uint64_t descriptionChars = Le32(bytes, 60);
-    const std::uint64_t descriptionOffset = Le32(bytes, 64);
-    if (headerSize < 88 || headerSize > static_cast<std::uint64_t>(bytes.size()))
-        return false;
-    // The description is read up to its terminating zero: it must lie inside the header
-    // record and end there. Without one, no offset may be given either.
-    if (descriptionChars == 0 && descriptionOffset != 0)
-        return false;
-    if (descriptionChars > 0) {
-        if (descriptionOffset < 88 || descriptionOffset + 2 * descriptionChars > headerSize)
-            return false;
-        bool terminated = false;
-        for (std::uint64_t i = 0; i < descriptionChars && !terminated; ++i)
-            terminated = Le16(bytes, static_cast<qsizetype>(descriptionOffset + 2 * i)) == 0;
-        if (!terminated)
-            return false;
-    }
-    for (std::uint64_t at = 0; at + 8 <= static_cast<std::uint64_t>(bytes.size());) {
-        const std::uint32_t type = Le32(bytes, static_cast<qsizetype>(at));
-        const std::uint64_t size = Le32(bytes, static_cast<qsizetype>(at + 4));
-        if (size < 8 || size % 4 != 0 || at + size > static_cast<std::uint64_t>(bytes.size()))
-            return false;
-        if (type == EndOfFileRecord)
-            return true;
-        at += size;
-    }
-    return false;
+// Runs in the helper's process between fork and exec: only calls safe there.
+void LimitHelper() {
+    const rlimit cpu{CpuSeconds, CpuSeconds + 1}; // past the first, SIGXCPU; past the second, SIGKILL
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit noCore{0, 0}; // a crash leaves no core file behind
+    ::setrlimit(RLIMIT_CORE, &noCore);
+#ifndef __SANITIZE_ADDRESS__
+    const rlimit memory{MemoryBytes, MemoryBytes};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
 }
 
-QByteArray EnhancedToSvg(QByteArray bytes) {
-    if (!EnhancedMetafileFits(bytes))
-        return {};
-    generatorOptions options{};
-    options.nameSpace = const_cast<char*>("svg");
-    // EMF+ records (drawn only by the converter's less tried code) are left out.
-    options.emfplus = false;
-    options.svgDelimiter = true;
-    char* svg = nullptr;
-    size_t length = 0;
-    const int ok = emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &svg, &length, &options);
-    QByteArray result = ok && svg ? QByteArray(svg, static_cast<qsizetype>(length)) : QByteArray();
-    std::free(svg);
-    return result;
-}
-
-
-// The renderer sizes its buffers from the header: check that the header describes this
-// file before handing it over, so that a lying header cannot make it allocate gigabytes.
-bool WindowsMetafileHeaderFits(const QByteArray& bytes) {
-    constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
-    qsizetype header = bytes.size() >= 4 && Le32(bytes, 0) == PlaceableKey ? 22 : 0;
-    if (bytes.size() < header + 18)
-        return false;
-    const std::uint32_t type = Le16(bytes, header);
-    const std::uint32_t headerWords = Le16(bytes, header + 2);
-    const std::uint64_t maxRecordBytes = 2ULL * Le32(bytes, header + 12);
-    return (type == 1 || type == 2) && headerWords == 9 && maxRecordBytes <= static_cast<std::uint64_t>(bytes.size());
-}
-
-QByteArray WindowsMetafileToSvg(QByteArray bytes) {
-    if (!WindowsMetafileHeaderFits(bytes))
-        return {};
-    wmfAPI* api = nullptr;
-    wmfAPI_Options options{};
-    options.function = wmf_svg_function;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-        if (api)
-            wmf_api_destroy(api);
-        return {};
-    }
-    QByteArray svg;
-    wmfD_Rect bounds{};
-    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) == wmf_E_None &&
-        wmf_scan(api, 0, &bounds) == wmf_E_None) {
-        wmf_svg_t* device = WMF_SVG_GetData(api);
-        unsigned int width = 0;
-        unsigned int height = 0;
-        wmf_display_size(api, &width, &height, 96, 96);
-        device->out = wmf_stream_create(api, nullptr);
-        device->Description = const_cast<char*>("metafile");
-        device->bbox = bounds;
-        device->width = std::clamp(width, 1u, static_cast<unsigned>(MaxSide));
-        device->height = std::clamp(height, 1u, static_cast<unsigned>(MaxSide));
-        const bool played = wmf_play(api, 0, &bounds) == wmf_E_None;
-        char* text = nullptr;
-        unsigned long length = 0;
-        wmf_stream_destroy(api, device->out, &text, &length);
-        if (played && text)
-            svg = QByteArray(text, static_cast<qsizetype>(length));
-        wmf_mem_close(api);
-    }
-    wmf_api_destroy(api); // frees everything the library allocated
-    return svg;
+// The helper's environment. A sanitized build reserves terabytes of address space, so
+// there the sanitizer's own limit on resident memory stands in for the address-space one.
+QProcessEnvironment HelperEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef __SANITIZE_ADDRESS__
+    QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!options.isEmpty())
+        options += QLatin1Char(':');
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       options + QStringLiteral("hard_rss_limit_mb=%1").arg(MemoryBytes >> 20));
+#endif
+    return environment;
 }
 
 } // namespace
 
+QByteArray RunMetafileHelper(const QString& program, const QByteArray& bytes, MetafileKind kind) {
+    QProcess helper;
+    helper.setProgram(program);
+    helper.setArguments({MetafileKindArgument(kind)});
+    helper.setProcessEnvironment(HelperEnvironment());
+    helper.setChildProcessModifier(LimitHelper);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+    QByteArray answer;
+    bool failed = false;
+    QEventLoop loop;
+    QObject::connect(&helper, &QProcess::readyReadStandardOutput, &loop, [&] {
+        answer += helper.readAllStandardOutput();
+        if (answer.size() > MaxMetafileAnswerBytes) {
+            failed = true;
+            helper.kill();
+        }
+    });
+    QObject::connect(&helper, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&helper, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            failed = true;
+            loop.quit();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &helper, [&] {
+        failed = true;
+        helper.kill();
+    });
+
+    // Window events are handled while the helper works.
+    helper.start(QIODevice::ReadWrite);
+    helper.write(bytes);
+    helper.closeWriteChannel();
+    deadline.start(WallMilliseconds);
+    // Sleeps until the helper ends or a window event arrives: the window repaints and
+    // answers input meanwhile. Quitting the program ends this loop too.
+    if (!failed && helper.state() != QProcess::NotRunning)
+        loop.exec();
+    if (helper.state() != QProcess::NotRunning) {
+        failed = true;
+        helper.kill();
+        helper.waitForFinished();
+    }
+    answer += helper.readAllStandardOutput();
+    if (failed || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return {};
+    return answer;
+}
+
 QImage RenderMetafile(const QByteArray& bytes, MetafileKind kind) {
-    const QByteArray svg = kind == MetafileKind::Enhanced ? EnhancedToSvg(bytes) : WindowsMetafileToSvg(bytes);
-    QSvgRenderer renderer(svg);
-    const QSize size = renderer.defaultSize();
-    if (svg.isEmpty() || !renderer.isValid() || size.isEmpty())
+    // Nothing is no metafile: no helper is started for it.
+    if (bytes.isEmpty())
         throw FrameworkError("Metafile is not valid");
-    QImage image(size.boundedTo(QSize(MaxSide, MaxSide)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
+    const QString helper = QCoreApplication::applicationDirPath() + QLatin1Char('/') + MetafileHelperName;
+    const QImage image = ImageFromHelperAnswer(RunMetafileHelper(helper, bytes, kind));
+    if (image.isNull())
+        throw FrameworkError("Metafile is not valid");
     return image;
 }

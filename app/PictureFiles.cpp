@@ -6,12 +6,12 @@
 #include "PictureSignature.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameworkError.h"
+#include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstdlib>
 
@@ -40,11 +40,17 @@ bool BmpComplete(const QByteArray& bytes) {
     return offset + pixelBytes <= static_cast<std::uint64_t>(bytes.size());
 }
 
+// No picture the readers accept needs a larger file: Qt's readers refuse images beyond
+// 128 MB of pixels and the JPEG reader beyond 64 million pixels.
+constexpr qint64 MaxPictureFileBytes = 128LL * 1024 * 1024;
+
+// The file's bytes. A file that is not a regular one, or is larger than any picture,
+// gives the reader nothing to read, so it fails with its kind's own error.
 QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    FileBytes file = ReadRegularFile(path, MaxPictureFileBytes);
+    if (file.status == ReadStatus::CannotOpen)
         throw FrameworkError(("Cannot open file " + path).toStdString());
-    return file.readAll();
+    return std::move(file.bytes);
 }
 
 // Decodes `bytes` with Qt's reader of `format`; a null image when they are not valid.
@@ -97,10 +103,6 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
 }
 
 void SavePictureFile(const Graphic& graphic, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FrameworkError(("Cannot create file " + path).toStdString());
-    file.write(graphic.Encode());
-    if (!file.commit())
+    if (ReplaceFile(path, graphic.Encode()) != ReplaceStatus::Replaced)
         throw FrameworkError(("Cannot create file " + path).toStdString());
 }

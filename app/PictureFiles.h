@@ -8,7 +8,8 @@
 // Reads the picture file at `path` as the kind its extension names (bmp, jpg, jpeg, ico,
 // emf, wmf; any letter case), or as the other kind its content's signature shows.
 // Throws FrameworkError with the extension kind's message when the extension is
-// unknown, the file cannot be opened or no reader accepts its content.
+// unknown, the file cannot be opened or no reader accepts its content (a file that is
+// not a regular one, or is over 128 MiB, counts as content no reader accepts).
 std::unique_ptr<Graphic> LoadPictureFile(const QString& path);
 
 // Decodes the picture file content `bytes` as the kind its extension `extension` names
@@ -16,5 +17,7 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path);
 std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& extension);
 
 // Writes `graphic` to `path` in its own kind, replacing an existing file only once the
-// new one is complete. Throws FrameworkError "Cannot create file <path>".
+// new one is complete and on the disk. Throws FrameworkError "Cannot create file <path>"
+// when the target is not a regular file or any step of the write fails (the old file
+// is then untouched).
 void SavePictureFile(const Graphic& graphic, const QString& path);

@@ -96,8 +96,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- Files and side windows ------------------------------------------------
 
 void TMainForm::LoadTextBtnClick() {
-    if (OpenDialog1.Execute())
-        RichEdit1->setPlainText(ReadTextFile(OpenDialog1.FileName));
+    if (!OpenDialog1.Execute())
+        return;
+    const QString text = ReadTextFile(OpenDialog1.FileName);
+    RichEdit1->setWordWrapMode(HasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere
+                                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    RichEdit1->setPlainText(text);
 }
 
 void TMainForm::ClearTextBtnClick() {

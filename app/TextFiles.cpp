@@ -1,9 +1,9 @@
 #include "TextFiles.h"
 
 #include "platform/FrameworkError.h"
+#include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <array>
 
@@ -38,20 +38,42 @@ QString DecodeText(const QByteArray& bytes) {
     return text;
 }
 
+bool HasLongUnbrokenRun(const QString& text) {
+    constexpr qsizetype LongRun = 1000;
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > LongRun)
+            return true;
+    }
+    return false;
+}
+
 QString ReadTextFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FrameworkError(("Cannot open file " + path).toStdString());
-    return DecodeText(file.readAll());
+    const FileBytes file = ReadRegularFile(path, MaxTextFileBytes);
+    switch (file.status) {
+    case ReadStatus::Read:
+        return DecodeText(file.bytes);
+    case ReadStatus::NotRegular:
+        throw FrameworkError(("Cannot open file " + path + ": not a regular file").toStdString());
+    case ReadStatus::TooLarge:
+        throw FrameworkError(("Cannot open file " + path + ": larger than 64 MiB").toStdString());
+    case ReadStatus::CannotOpen:
+        break;
+    }
+    throw FrameworkError(("Cannot open file " + path).toStdString());
 }
 
 void WriteTextFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FrameworkError(("Cannot create file " + path).toStdString());
     QString lines = text;
     lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    file.write(lines.toUtf8());
-    if (!file.commit())
-        throw FrameworkError("Failed to Save Stream");
+    switch (ReplaceFile(path, lines.toUtf8())) {
+    case ReplaceStatus::Replaced:
+        return;
+    case ReplaceStatus::CannotCreate:
+        throw FrameworkError(("Cannot create file " + path).toStdString());
+    case ReplaceStatus::WriteFailed:
+        break;
+    }
+    throw FrameworkError("Failed to Save Stream");
 }

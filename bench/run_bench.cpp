@@ -1,5 +1,8 @@
 // Plays texts of 1,000, 10,000 and 100,000 characters with every duration at its
-// minimum on a fake clock and prints the cost per character and the peak memory.
+// minimum on a fake clock and prints the cost per character and the peak memory; then
+// plays a single paragraph of 100,000 characters (no line break, in the input box as in
+// the output box) and prints the cost per character of its first and last 10,000.
+// Run it from the program folder (build/release/bin), which holds the tone.
 #include "app/Application.h"
 #include "app/TMainForm.h"
 #include "platform/FakeClock.h"
@@ -9,6 +12,8 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <chrono>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -23,19 +28,46 @@ QString SampleText(int length) {
     return text.left(length);
 }
 
-double MicrosecondsPerCharacter(int length) {
+// Windows made afresh with every duration at its minimum.
+void CreateFastForms() {
     CreateForms();
     for (TCSpinEdit* box : {SettingsForm->DotLengthEdit, SettingsForm->DashLengthEdit,
                             SettingsForm->DotDashPauseEdit, SettingsForm->SpacePauseEdit,
                             SettingsForm->LetterPauseEdit})
         box->SetValue(1);
     MainForm->show();
+}
+
+double MicrosecondsPerCharacter(int length) {
+    CreateFastForms();
     MainForm->RichEdit1->setPlainText(SampleText(length));
     const auto start = std::chrono::steady_clock::now();
     MainForm->GoBtnClick();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     DestroyForms();
     return std::chrono::duration<double, std::micro>(elapsed).count() / length;
+}
+
+// Plays one paragraph of `length` characters and returns the cost per character, in
+// microseconds, of its first and of its last `part` characters.
+std::pair<double, double> ParagraphCost(int length, int part) {
+    CreateFastForms();
+    QString paragraph = SampleText(length);
+    paragraph.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    MainForm->RichEdit1->setPlainText(paragraph);
+    // The output box changes once for each character played: its changes time the run.
+    std::vector<std::chrono::steady_clock::time_point> shown;
+    shown.reserve(static_cast<size_t>(length) + 1);
+    QObject::connect(MainForm->RichEdit2, &QPlainTextEdit::textChanged,
+                     [&shown] { shown.push_back(std::chrono::steady_clock::now()); });
+    MainForm->GoBtnClick();
+    DestroyForms();
+    const auto perCharacter = [&](size_t from, size_t to) {
+        return std::chrono::duration<double, std::micro>(shown[to] - shown[from]).count() / static_cast<double>(to - from);
+    };
+    // The first change is the box being emptied at the start.
+    return {perCharacter(1, static_cast<size_t>(part) + 1),
+            perCharacter(shown.size() - 1 - static_cast<size_t>(part), shown.size() - 1)};
 }
 
 } // namespace
@@ -54,6 +86,9 @@ int main(int argc, char* argv[]) {
         std::printf("playback run, %6d characters: %8.1f us per character (%.2f x the 1,000-character cost)\n",
                     length, cost, cost / first);
     }
+    const auto [firstPart, lastPart] = ParagraphCost(100000, 10000);
+    std::printf("one 100,000-character paragraph: first 10,000 %8.1f us per character, last 10,000 %8.1f us (%.2f x)\n",
+                firstPart, lastPart, lastPart / firstPart);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);

@@ -1,5 +1,5 @@
 // libFuzzer target for one picture reader, chosen at build time by PICTURE_KIND
-// ("bmp", "jpg", "ico", "emf" or "wmf"): any input either decodes or fails with the
+// ("bmp", "jpg" or "ico"): any input either decodes or fails with the
 // kind's error, never crashes, hangs or reads outside it.
 #include "app/PictureFiles.h"
 #include "platform/FrameworkError.h"

@@ -13,10 +13,12 @@
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 
+#include "platform/RegularFile.h"
+#include "platform/ReplaceFile.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sys/stat.h>
 #include <QFrame>
 #include <QGroupBox>
@@ -39,7 +41,8 @@ void NarrowToFit(QLabel& label) {
         label.setFont(font);
     }
 }
-// Settings.dat is a few dozen bytes; a larger file is read no further than this.
+
+// Settings.dat is a few dozen bytes; a larger file is not read.
 constexpr qint64 MaxStoreBytes = 1 << 20;
 
 } // namespace
@@ -255,15 +258,18 @@ QString TSettingsForm::StorePath() const { return host_.ProgramFolder() + QStrin
 
 void TSettingsForm::LoadSettings() {
     const QString path = StorePath();
-    if (!QFileInfo(path).isFile())
+    // A directory of that name counts as no store at all; anything else that is not a
+    // plain file (a FIFO, a device) is a store that cannot be read.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const FileBytes file = ReadRegularFile(path, MaxStoreBytes);
+    if (file.status != ReadStatus::Read) {
         Dialogs().MessageDlg(QStringLiteral("Settings were not loaded. Please make sure the disk is accessable."),
                              MsgDlgType::mtError, false);
         return;
     }
-    const QByteArray text = file.read(MaxStoreBytes);
+    const QByteArray& text = file.bytes;
     const std::vector<int> numbers = ParseSettingsStore(std::string_view(text.constData(), static_cast<size_t>(text.size())));
     // A store that ends early or breaks off keeps what was read; the rest stays as it is.
     const auto has = [&numbers](size_t i) { return i < numbers.size(); };
@@ -306,13 +312,6 @@ void TSettingsForm::SaveSettingsBtnClick() {
         }
     }
     const QString notSaved = QStringLiteral("Settings were not saved. Please make sure the disk is not write protected.");
-    // The new store goes to a temporary file that replaces the old one only once it is
-    // complete: a failed save leaves the old store as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Dialogs().MessageDlg(notSaved, MsgDlgType::mtError, false);
-        return;
-    }
     StoredSettings values{};
     values[0] = WPMBox->currentIndex();
     values[1] = PitchEdit->Value();
@@ -323,8 +322,9 @@ void TSettingsForm::SaveSettingsBtnClick() {
     for (size_t i = 0; i < Swatches().size(); ++i)
         values[i + 16] = ColourOf(*Swatches()[i]);
     const std::string text = FormatSettingsStore(values);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    if (!file.commit()) {
+    // The new store replaces the old one only once it is complete and on the disk: a
+    // failed save (a full disk) leaves the old store as it was.
+    if (ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) != ReplaceStatus::Replaced) {
         Dialogs().MessageDlg(notSaved, MsgDlgType::mtError, false);
         return;
     }

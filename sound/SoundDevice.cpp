@@ -8,6 +8,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <string_view>
 
 std::unique_ptr<SoundDevice> OpenedSoundDevice;
 
@@ -73,7 +74,10 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
 }
 
 bool SoundDevice::OpenStream(const SDL_AudioSpec& wanted, int allowedChanges) {
-    priorityRaised_ = false;
+    // Drivers that write to a file or to nowhere have no deadline to keep, and may run
+    // flat out: their thread keeps its ordinary priority.
+    const std::string_view driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+    priorityRaised_ = driver == "disk" || driver == "dummy";
     SDL_AudioSpec request = wanted;
     request.callback = &SoundDevice::Callback;
     request.userdata = this;

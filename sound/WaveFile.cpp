@@ -5,23 +5,11 @@
 #include "SoundDevice.h"
 #include "SoundTable.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QtEndian>
+#include <algorithm>
 #include <span>
-#include <cstring>
-#include <vector>
-
-namespace {
-
-int FirstFreeSlot() {
-    for (int i = 0; i < SoundSlotCount; ++i) {
-        if (SoundTable[static_cast<size_t>(i)].InUse == 0)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
 
 std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file) {
     RiffReader riff(file);
@@ -47,43 +35,36 @@ std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file) {
     RiffChunk data;
     if (!riff.Ascend(fmt) || !riff.DescendChunk("data", wave, data))
         return std::nullopt;
-    // A size the device would refuse anyway is not worth allocating for.
+    // A size the device would refuse anyway is refused here.
     if (data.size > MaxBufferBytes)
         return std::nullopt;
-    try {
-        content.data.resize(data.size);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    riff.Read(content.data.data(), content.data.size());
+    content.dataSize = data.size;
+    // Only what the file holds is kept; a header declaring more costs nothing.
+    content.data = file.subspan(data.body, std::min<std::size_t>(data.size, file.size() - data.body));
     return content;
 }
 
 int LoadWaveFile(const std::string& path, std::uint32_t flags) {
-    const int slot = FirstFreeSlot();
+    const int slot = FirstFreeSoundSlot();
     if (slot < 0)
         return -1;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read, not mapped: a mapped file that shrinks while it is read kills the process.
+    // Bounded and non-blocking, so a FIFO or an endless file fails instead of hanging.
+    const FileBytes file = ReadRegularFile(QString::fromStdString(path), MaxWaveFileBytes);
+    if (file.status != ReadStatus::Read)
         return -1;
-    // Mapped, not read: only the chunks walked are touched. The file is closed when
-    // this returns, on every path.
-    const qint64 size = file.size();
-    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    if (size > 0 && !mapped)
-        return -1;
-    std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(mapped, static_cast<size_t>(size))));
+    const std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(file.bytes.constData(), static_cast<size_t>(file.bytes.size()))));
     if (!content)
         return -1;
 
     SoundSlot& entry = SoundTable[static_cast<size_t>(slot)];
     entry.SampleRate = static_cast<std::int32_t>(content->format.samplesPerSec);
-    entry.DataSize = static_cast<std::int32_t>(content->data.size());
+    entry.DataSize = static_cast<std::int32_t>(content->dataSize);
     entry.InUse = 1;
 
     BufferDescription description;
     description.flags = flags | BufferStatic | BufferSoftware;
-    description.bufferBytes = static_cast<std::uint32_t>(content->data.size());
+    description.bufferBytes = content->dataSize;
     description.format = content->format;
     description.format.avgBytesPerSec = content->format.blockAlign * content->format.samplesPerSec;
     description.format.extraSize = 0;

@@ -7,21 +7,31 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include <QtGlobal>
 
 // What a WAV file holds for the sound device: its format and its sample bytes.
 struct WaveContent {
     WaveFormat format;
-    std::vector<std::byte> data; // the "data" chunk's declared size; what the file lacks is silence
+    std::uint32_t dataSize = 0;     // the "data" chunk's declared size in bytes
+    std::span<const std::byte> data; // the sample bytes the file really holds (at most
+                                     // dataSize), inside the file given; the rest is silence
 };
 
 // Walks the RIFF chunks of a whole WAV file: the "WAVE" form, its "fmt " chunk (18 bytes
 // read from its body, format tag 1 only) and the "data" chunk after it. None when any
-// of them is missing or wrong.
+// of them is missing or wrong, or the declared data is more than a buffer may hold.
+// Allocates nothing: the content points into `file`.
 std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file);
+
+// The largest tone file read, in bytes: a header and the largest buffer, with room for
+// other chunks.
+constexpr qint64 MaxWaveFileBytes = qint64{MaxBufferBytes} + 0x100000;
 
 // Reads the PCM WAV file at `path` whole into a new sound buffer on the opened sound
 // device, filed in the first free slot of the sound table with `flags` (plus static
-// and software). Returns the slot index, or -1 on any failure (no device, no free
-// slot, unreadable file, not RIFF/WAVE PCM, no "data" after "fmt ", buffer refused).
+// and software). The buffer has the declared data size; samples the file lacks are
+// silence that takes no memory. Returns the slot index, or -1 on any failure (no
+// device, no free slot, unreadable or special file, larger than MaxWaveFileBytes, not
+// RIFF/WAVE PCM, no "data" after "fmt ", buffer refused).
 int LoadWaveFile(const std::string& path, std::uint32_t flags);

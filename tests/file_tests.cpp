@@ -2,6 +2,7 @@
 // pictures loaded during a run.
 #include "support/AppFixture.h"
 #include "support/FilePermissions.h"
+#include "support/MetafileBuilder.h"
 
 #include "app/PictureFiles.h"
 #include "app/TChartForm.h"
@@ -25,15 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = QByteArray;
-
-void Put16(Bytes& out, unsigned v) {
-    out.append(static_cast<char>(v & 0xFF));
-    out.append(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(Bytes& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // A BMP file with a 40-byte information header. `pixels` is the stored pixel data as is.
 Bytes Bmp(int bits, int width, int height, const std::vector<QRgb>& palette, const Bytes& pixels,
@@ -83,68 +75,6 @@ QImage TwoColourImage() {
     image.fill(Qt::white);
     image.setPixel(0, 0, qRgb(255, 0, 0));
     return image;
-}
-
-// A placeable WMF of `width` × `height` units at 96 a inch, holding one rectangle.
-Bytes Wmf(int width, int height) {
-    Bytes placeable;
-    Put32(placeable, 0x9AC6CDD7u);
-    for (unsigned v : {0u, 0u, 0u, static_cast<unsigned>(width), static_cast<unsigned>(height), 96u})
-        Put16(placeable, v);
-    Put32(placeable, 0);
-    unsigned checksum = 0;
-    for (qsizetype i = 0; i < 20; i += 2)
-        checksum ^= static_cast<unsigned char>(placeable[i]) | (static_cast<unsigned char>(placeable[i + 1]) << 8);
-    Put16(placeable, checksum);
-    // Each record: its size in 16-bit words (32 bits), its function, its parameters.
-    const auto record = [](Bytes& out, std::uint32_t words, std::initializer_list<unsigned> values) {
-        Put32(out, words);
-        for (unsigned v : values)
-            Put16(out, v);
-    };
-    Bytes records;
-    record(records, 5, {0x020B, 0, 0});                                                           // window origin
-    record(records, 5, {0x020C, static_cast<unsigned>(height), static_cast<unsigned>(width)});    // window extent
-    record(records, 7, {0x041B, static_cast<unsigned>(height - 5), static_cast<unsigned>(width - 5), 5, 5}); // rectangle
-    record(records, 3, {0});                                                                      // end of file
-    Bytes header;
-    Put16(header, 1);
-    Put16(header, 9);
-    Put16(header, 0x0300);
-    Put32(header, static_cast<std::uint32_t>((18 + records.size()) / 2));
-    Put16(header, 0);
-    Put32(header, 7);
-    Put16(header, 0);
-    return placeable + header + records;
-}
-
-// An EMF of `width` × `height` pixels holding one rectangle.
-Bytes Emf(int width, int height) {
-    Bytes records;
-    Put32(records, 43); // rectangle
-    Put32(records, 24);
-    for (std::uint32_t v : {5u, 5u, static_cast<std::uint32_t>(width - 5), static_cast<std::uint32_t>(height - 5)})
-        Put32(records, v);
-    Put32(records, 14); // end of file
-    Put32(records, 20);
-    for (std::uint32_t v : {0u, 16u, 20u})
-        Put32(records, v);
-    Bytes header;
-    Put32(header, 1);
-    Put32(header, 88);
-    for (std::uint32_t v : {0u, 0u, static_cast<std::uint32_t>(width - 1), static_cast<std::uint32_t>(height - 1)})
-        Put32(header, v); // bounds, pixels
-    for (std::uint32_t v : {0u, 0u, static_cast<std::uint32_t>(width * 2646 / 10), static_cast<std::uint32_t>(height * 2646 / 10)})
-        Put32(header, v); // frame, hundredths of a millimetre
-    Put32(header, 0x464D4520); // " EMF"
-    Put32(header, 0x10000);
-    Put32(header, static_cast<std::uint32_t>(88 + records.size()));
-    Put32(header, 3);
-    Put16(header, 1);
-    Put16(header, 0);
-    for (std::uint32_t v : {0u, 0u, 0u, 1024u, 768u, 270u, 203u})
-        Put32(header, v);
-    return header + records;
 }
 
 class FileTest : public AppFixture {
@@ -407,6 +337,27 @@ TEST_F(FileTest, AMissingTextFileIsReportedAndTheBoxKeepsItsText) {
     EXPECT_EQ(dialogs.boxes[0].text, "Cannot open file " + folder.path() + "/missing1.");
     EXPECT_EQ(dialogs.boxes[1].text, "Cannot open file " + folder.path() + "/missing.txt)");
     EXPECT_EQ(MainForm->RichEdit1->toPlainText(), "keep");
+}
+
+TEST_F(FileTest, TextWithoutBreakOpportunitiesWrapsAnywhere) {
+    // Wrapping a long run at word boundaries took the box 20 s for 1 MB of NUL bytes.
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        QTextOption::WrapMode wrap;
+    };
+    const std::vector<Case> cases = {
+        {"NUL bytes", Bytes(2000, '\0'), QTextOption::WrapAnywhere},
+        {"one long word", Bytes(1001, 'x'), QTextOption::WrapAnywhere},
+        {"prose", Bytes("a few words of prose\r\n").repeated(200), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a word of a thousand letters", Bytes(1000, 'x') + " x", QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const Case& c : cases) {
+        dialogs.files = {Write("in.txt", c.bytes)};
+        MainForm->LoadTextBtn->click();
+        EXPECT_EQ(MainForm->RichEdit1->wordWrapMode(), c.wrap) << c.name;
+        EXPECT_EQ(MainForm->RichEdit1->toPlainText(), DecodeText(c.bytes)) << c.name;
+    }
 }
 
 TEST_F(FileTest, ClearingEmptiesBothBoxes) {

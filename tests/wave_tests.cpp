@@ -6,6 +6,8 @@
 #include "sound/WaveFile.h"
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <sys/resource.h>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -83,6 +85,28 @@ TEST_F(WaveFileTest, LoadsOrRefusesEachKindOfFile) {
             EXPECT_EQ(SoundTable[0].Buffer, nullptr);
         }
     }
+}
+
+TEST_F(WaveFileTest, ALyingDataSizeIsNeitherAllocatedNorRead) {
+    // 144 bytes declaring 256 MB of samples: once 6.5 s and 1.5 GB at start-up.
+    const Bytes samples = WaveBuilder::Samples16(50);
+    const Bytes file = WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 0x0FFFFFF0u, samples).File();
+    ASSERT_EQ(file.size(), 144u);
+    const std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(file)));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->dataSize, 0x0FFFFFF0u);
+    EXPECT_EQ(content->data.size(), samples.size()) << "only the bytes the file holds";
+    EXPECT_EQ(static_cast<const void*>(content->data.data()), static_cast<const void*>(file.data() + 44)) << "not copied";
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadWaveFile(Write(file), 224), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "peak memory grew by under 100 MB (in KiB)";
+    EXPECT_EQ(SoundTable[0].DataSize, 0x0FFFFFF0) << "the slot keeps the declared size";
 }
 
 TEST_F(WaveFileTest, MissingFileAndFullTable) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How reading an outside file ended.
+enum class ReadStatus {
+    Read,       // the whole file is in `bytes`
+    CannotOpen, // missing, no access, or a read failed
+    NotRegular, // a directory, FIFO, device or socket (or a link to one): never read
+    TooLarge,   // more than the reader's limit: read no further
+};
+
+struct FileBytes {
+    ReadStatus status = ReadStatus::CannotOpen;
+    QByteArray bytes; // empty unless status is Read
+};
+
+// Reads the regular file at `path` (links followed) whole, up to `maxBytes` bytes.
+// Special files are refused without blocking: the file is opened non-blocking and
+// checked to be a regular file before a byte is read. A file that keeps growing past
+// `maxBytes` ends in TooLarge, never in an endless read. Paths beginning with ':' name
+// the program's built-in resources.
+FileBytes ReadRegularFile(const QString& path, qint64 maxBytes);
