@@ -47,6 +47,7 @@ template <typename Handler> auto Guarded(Handler handler) {
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     SetUpLayout();
+    playedText_.emplace(*RichEdit2);
     connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
     connect(StopBtn, &TButton::OnClick, this, &TMainForm::StopBtnClick);
     connect(PauseBtn, &TButton::OnClick, this, &TMainForm::PauseBtnClick);
@@ -239,11 +240,13 @@ void TMainForm::PlayRun() {
             const auto length = static_cast<long long>(text->size());
             const auto currentLength = static_cast<long long>(InputText()->size());
             StatusBar1->SetPanelText(0, ProgressText(static_cast<long long>(position), length, currentLength));
-            ShowPlayedText(text, position);
+            playedText_->Show(text, position);
             AppClock().ProcessMessages();
             PlayLetter((*text)[position - 1]);
             RichEdit2->moveCursor(QTextCursor::End);
             AppClock().ProcessMessages();
+            if (PauseBtn->Tag == 1 || StopBtn->Tag == 1)
+                playedText_->Flush();
             if (PauseBtn->Tag == 1) {
                 // Sleep until input arrives: a paused run uses no processor.
                 while (PauseBtn->Tag == 1)
@@ -266,6 +269,7 @@ void TMainForm::PlayRun() {
             }
             text = InputText();
         }
+        playedText_->Flush();
         StopBtn->Click();
         StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
     } catch (const FrameworkError& error) {
@@ -320,22 +324,4 @@ std::shared_ptr<const std::u32string> TMainForm::InputText() {
         inputChanged_ = false;
     }
     return inputText_;
-}
-
-void TMainForm::ShowPlayedText(const std::shared_ptr<const std::u32string>& text, size_t count) {
-    QTextDocument& document = *RichEdit2->document();
-    const std::u32string_view played = std::u32string_view(*text).substr(0, count);
-    // While the text is unchanged the output box only grows by the character just
-    // reached: append it instead of rewriting the whole text (which would make a long
-    // text cost more per character the further it plays).
-    if (text == shownText_ && count == shownCount_ + 1 && document.revision() == shownRevision_) {
-        QTextCursor end(&document);
-        end.movePosition(QTextCursor::End);
-        end.insertText(DisplayTextOf(played.substr(count - 1)));
-    } else {
-        RichEdit2->setPlainText(DisplayTextOf(played));
-    }
-    shownText_ = text;
-    shownCount_ = count;
-    shownRevision_ = document.revision();
 }

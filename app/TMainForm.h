@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlayedTextBox.h"
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
 #include "platform/TFileDialog.h"
@@ -7,6 +8,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -111,8 +113,6 @@ private:
     void SoundTone(int slot, int pitch, int duration, KeyingTimeline& timeline);
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
-    // Shows the first `count` characters of `text` in the output box.
-    void ShowPlayedText(const std::shared_ptr<const std::u32string>& text, size_t count);
     void SetUpLayout();
 
     KeyingTimeline timeline_;
@@ -122,11 +122,7 @@ private:
     bool shuttingDown_ = false;
     std::shared_ptr<const std::u32string> inputText_;
     bool inputChanged_ = true;
-    // What the output box holds: the first shownCount_ characters of shownText_, as of
-    // the box's document revision shownRevision_.
-    std::shared_ptr<const std::u32string> shownText_;
-    size_t shownCount_ = 0;
-    int shownRevision_ = -1;
+    std::optional<PlayedTextBox> playedText_;
 };
 
 // The folder under the program folder that holds the tone sample.

@@ -7,6 +7,7 @@
 #include "app/TMainForm.h"
 #include "platform/FakeClock.h"
 #include "platform/TCSpinEdit.h"
+#include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
 
 #include <QApplication>
@@ -55,17 +56,19 @@ std::pair<double, double> ParagraphCost(int length, int part) {
     QString paragraph = SampleText(length);
     paragraph.replace(QLatin1Char('\n'), QLatin1Char(' '));
     MainForm->RichEdit1->setPlainText(paragraph);
-    // The output box changes once for each character played: its changes time the run.
+    // The progress text changes once for each character played: its changes time the run.
     std::vector<std::chrono::steady_clock::time_point> shown;
-    shown.reserve(static_cast<size_t>(length) + 1);
-    QObject::connect(MainForm->RichEdit2, &QPlainTextEdit::textChanged,
-                     [&shown] { shown.push_back(std::chrono::steady_clock::now()); });
+    shown.reserve(static_cast<size_t>(length) + 2);
+    QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet, [&shown](int panel, const QString&) {
+        if (panel == 0)
+            shown.push_back(std::chrono::steady_clock::now());
+    });
     MainForm->GoBtnClick();
     DestroyForms();
     const auto perCharacter = [&](size_t from, size_t to) {
         return std::chrono::duration<double, std::micro>(shown[to] - shown[from]).count() / static_cast<double>(to - from);
     };
-    // The first change is the box being emptied at the start.
+    // The first change is "Playing." at the start, the last "Ready." at the end.
     return {perCharacter(1, static_cast<size_t>(part) + 1),
             perCharacter(shown.size() - 1 - static_cast<size_t>(part), shown.size() - 1)};
 }

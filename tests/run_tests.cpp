@@ -15,6 +15,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -96,6 +97,21 @@ TEST_F(RunTest, TextsOfTenThousandCharactersOrMoreArePlayedAndShownWhole) {
     Run(text);
     EXPECT_EQ(statuses.back().text, "Ready.");
     EXPECT_EQ(MainForm->RichEdit2->toPlainText(), text);
+}
+
+TEST_F(RunTest, ALongParagraphCatchesUpInStepsAndIsShownWholeAtTheEnd) {
+    SoundsLoaded = false;
+    SettingsForm->LetterPauseEdit->SetValue(1);
+    SettingsForm->DotDashPauseEdit->SetValue(1);
+    SettingsForm->SpacePauseEdit->SetValue(1);
+    const QString text = QString("ab cd ").repeated(400); // one paragraph of 2,400
+    int updates = 0;
+    QObject::connect(MainForm->RichEdit2->document(), &QTextDocument::contentsChange, [&updates] { ++updates; });
+    Run(text);
+    EXPECT_EQ(MainForm->RichEdit2->toPlainText(), text);
+    // Character by character up to 1,000; past that a few times a second.
+    EXPECT_GE(updates, 1000);
+    EXPECT_LT(updates, 1200);
 }
 
 TEST_F(RunTest, LineBreaksPlayAsTwoSilentCharacters) {
