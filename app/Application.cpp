@@ -9,6 +9,7 @@
 #include "sound/SoundDevice.h"
 
 #include <QApplication>
+#include <QIcon>
 
 void CreateForms() {
     MainForm = new TMainForm;
@@ -25,8 +26,17 @@ void DestroyForms() {
     SettingsForm = nullptr;
 }
 
+void SetDesktopIdentity() {
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Sindrel"));
+    QIcon icon;
+    for (int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/Icon%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}
+
 int RunSindrel(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    SetDesktopIdentity();
     try {
         CreateForms();
         MainForm->show();

@@ -9,3 +9,8 @@ int RunSindrel(int argc, char* argv[]);
 void CreateForms();
 // Destroys the windows and clears their globals.
 void DestroyForms();
+
+// Gives every window the program's icon and names the installed desktop entry
+// (org.example.Sindrel.desktop), by which the desktop matches the windows to their menu
+// entry. Needs the QApplication.
+void SetDesktopIdentity();

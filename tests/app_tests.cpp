@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -185,6 +187,15 @@ TEST_F(ProgramFolderTest, IsTheCurrentDirectoryWithASlashAppended) {
         EXPECT_EQ(MainForm->ProgramFolder(), start + "/");
         TearDown();
     }
+}
+
+TEST_F(AppTest, TheWindowsCarryTheProgramIconAndTheDesktopEntryName) {
+    SetDesktopIdentity();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.example.Sindrel");
+    const QIcon icon = MainForm->windowIcon();
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>({{48, 48}, {128, 128}, {256, 256}}));
+    for (const QSize& size : icon.availableSizes())
+        EXPECT_EQ(icon.pixmap(size).size(), size);
 }
 
 } // namespace
