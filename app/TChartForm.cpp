@@ -46,6 +46,8 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     CentreOnScreenWhenShown(*this);
 }
 
+const Picture& TChartForm::Chart() const { return Image1->GetPicture(); }
+
 void TChartForm::CopyBtnClick() {
     if (const Bitmap* chart = Image1->GetPicture().AsBitmap())
         QGuiApplication::clipboard()->setImage(chart->Image().copy());

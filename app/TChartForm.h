@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Picture;
 class QScrollArea;
 class TButton;
 class TImage;
@@ -15,6 +16,8 @@ public:
 
     // Puts the whole chart picture, with its palette, on the clipboard.
     void CopyBtnClick();
+    // The chart picture, whose format and palette the code image takes.
+    const Picture& Chart() const;
 
     QScrollArea* ScrollBox1;
     TImage* Image1;

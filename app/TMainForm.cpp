@@ -9,7 +9,6 @@
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
-#include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
@@ -140,20 +139,7 @@ void TMainForm::AboutBtnClick() { AboutForm->exec(); }
 // ---- Keying ----------------------------------------------------------------
 
 void TMainForm::PlayLetter(char32_t letter) {
-    const TSettingsForm& settings = *SettingsForm;
-    KeyingValues values;
-    values.spaceColour = TSettingsForm::ColourOf(*settings.SpaceImage);
-    values.dotColour = TSettingsForm::ColourOf(*settings.DotImage);
-    values.dashColour = TSettingsForm::ColourOf(*settings.DashImage);
-    values.pitch = settings.PitchEdit->Value();
-    values.dotLength = settings.DotLengthEdit->Value();
-    values.dashLength = settings.DashLengthEdit->Value();
-    values.dotDashPause = settings.DotDashPauseEdit->Value();
-    values.spacePause = settings.SpacePauseEdit->Value();
-    values.dotWidth = settings.DotWidthEdit->Value();
-    values.dashWidth = settings.DashWidthEdit->Value();
-    values.dotDashSpace = settings.DotDashSpaceEdit->Value();
-    KeyLetter(letter, values, *this);
+    KeyLetter(letter, SettingsForm->Keying(), *this);
 }
 
 void TMainForm::PlayTone(int pitch, int duration) { SoundTone(ToneBuffer, pitch, duration, timeline_); }
@@ -176,7 +162,7 @@ void TMainForm::SoundTone(int slot, int pitch, int duration, KeyingTimeline& tim
 }
 
 void TMainForm::DrawSymbol(int width, Colour colour) {
-    const int height = SettingsForm->LineHeightEdit->Value();
+    const int height = SettingsForm->SettingValue(Setting::LineHeight);
     // An empty bar touches nothing, not even a picture of another kind.
     if (width > 0 && height > 0)
         Image1->FillRect(CursorX, CursorY, width, height, colour);
@@ -210,7 +196,7 @@ void TMainForm::GoBtnClick() {
 void TMainForm::PlayRun() {
     try {
         TSettingsForm& settings = *SettingsForm;
-        const int letterPause = settings.LetterPauseEdit->Value();
+        const int letterPause = settings.SettingValue(Setting::LetterPause);
         StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
         StopBtn->Tag = 0;
         PauseBtn->Tag = 0;
@@ -220,19 +206,9 @@ void TMainForm::PlayRun() {
         RichEdit2->clear();
         AppClock().ProcessMessages();
         std::shared_ptr<const std::u32string> text = InputText();
-        RunWidths widths;
-        widths.symbolSpace = settings.SymbolSpaceEdit->Value();
-        widths.dotWidth = settings.DotWidthEdit->Value();
-        widths.dashWidth = settings.DashWidthEdit->Value();
-        widths.dotDashSpace = settings.DotDashSpaceEdit->Value();
-        const int imageWidth = settings.ImageWidthEdit->Value();
-        RowLayout layout;
-        layout.topIndent = settings.TopIndentEdit->Value();
-        layout.leftIndent = settings.LeftIndentEdit->Value();
-        layout.lineHeight = settings.LineHeightEdit->Value();
-        layout.rowSpace = settings.RowSpaceEdit->Value();
-        SetUpCodeImage(*Image1, ChartForm->Image1->GetPicture(), imageWidth, layout,
-                       TSettingsForm::ColourOf(*settings.CanvasImage));
+        const RunWidths widths = settings.Widths();
+        const int imageWidth = settings.SettingValue(Setting::ImageWidth);
+        SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(), settings.CanvasColour());
         timeline_.Start();
 
         for (size_t position = 1; position <= text->size(); ++position) {
@@ -257,13 +233,8 @@ void TMainForm::PlayRun() {
                 return;
             }
             timeline_.Wait(letterPause);
-            if (AdvanceCursor(*Image1, *ScrollBox1, widths)) {
-                RowLayout row;
-                row.rowSpace = settings.RowSpaceEdit->Value();
-                row.lineHeight = settings.LineHeightEdit->Value();
-                row.leftIndent = settings.LeftIndentEdit->Value();
-                WrapRow(*Image1, *ScrollBox1, row, TSettingsForm::ColourOf(*settings.CanvasImage));
-            }
+            if (AdvanceCursor(*Image1, *ScrollBox1, widths))
+                WrapRow(*Image1, *ScrollBox1, settings.Layout(), settings.CanvasColour());
             text = InputText();
         }
         StopBtn->Click();

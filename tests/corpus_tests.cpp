@@ -59,7 +59,7 @@ TEST(Corpus, WaveAndTextFindingsAreRead) {
     }
     for (const auto& [name, bytes] : Corpus("text")) {
         EXPECT_LE(ParseSettingsStore(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))).size(),
-                  static_cast<size_t>(StoredSettingCount)) << name.toStdString();
+                  static_cast<size_t>(SettingCount)) << name.toStdString();
         EXPECT_LE(DecodeText(bytes).size(), bytes.size()) << name.toStdString();
     }
 }
