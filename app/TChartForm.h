@@ -27,6 +27,3 @@ public:
 
 // The one chart window, from start-up to exit.
 extern TChartForm* ChartForm;
-
-// The chart picture's 16 colours, in palette order (the standard VGA colours).
-QList<QRgb> ChartPalette();

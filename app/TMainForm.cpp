@@ -1,9 +1,9 @@
 #include "TMainForm.h"
 
-#include "PictureFiles.h"
+#include "files/PictureFiles.h"
 #include "TAboutForm.h"
 #include "TChartForm.h"
-#include "TextFiles.h"
+#include "files/TextFiles.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
 #include "platform/DialogService.h"

@@ -17,13 +17,6 @@ int CodeImageHeight(const RowLayout& layout) {
 
 } // namespace
 
-void FillImage(int startX, int startY, Colour colour, TImage& image) {
-    const int width = image.width() - startX;
-    const int height = image.height() - startY;
-    if (width > 0 && height > 0)
-        image.FillRect(startX, startY, width, height, colour);
-}
-
 void SetUpCodeImage(TImage& image, const Picture& chart, int width, const RowLayout& layout,
                     Colour canvas) {
     CursorX = layout.leftIndent;

@@ -26,10 +26,6 @@ struct RunWidths {
     int dotDashSpace = 0;
 };
 
-// Paints every pixel of `image` from column startX and row startY to its right and
-// bottom edges in `colour`; a start at or beyond an edge paints nothing.
-void FillImage(int startX, int startY, Colour colour, TImage& image);
-
 // Start of a run: puts the cursor at the first row, makes `image` an empty copy of
 // `chart`'s format and palette sized `width` × (2 × rowSpace + topIndent + lineHeight),
 // and fills it with `canvas`.

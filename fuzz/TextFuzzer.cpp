@@ -1,5 +1,5 @@
 // libFuzzer target for the readers of Settings.dat and of text files.
-#include "app/TextFiles.h"
+#include "files/TextFiles.h"
 #include "settings/SettingsStore.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
 #include "engine/MorseAlphabet.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "support/FilePermissions.h"
 #include "support/MetafileBuilder.h"
 
-#include "app/PictureFiles.h"
-#include "app/TChartForm.h"
+#include "files/PictureFiles.h"
+#include "files/ChartPalette.h"
 #include "app/TMainForm.h"
-#include "app/TextFiles.h"
+#include "files/TextFiles.h"
 #include "engine/CodeImage.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
