@@ -28,22 +28,6 @@
 
 TMainForm* MainForm = nullptr;
 
-namespace {
-
-// A button's handler as the window framework runs it: an error it raises ends it and is
-// shown in the standard exception box, and the program carries on.
-template <typename Handler> auto Guarded(Handler handler) {
-    return [handler] {
-        try {
-            handler();
-        } catch (const FrameworkError& error) {
-            Dialogs().ShowException(QString::fromStdString(error.what()));
-        }
-    };
-}
-
-} // namespace
-
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     SetUpLayout();
     connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
@@ -54,10 +38,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(ViewChartBtn, &TButton::OnClick, this, &TMainForm::ViewChartBtnClick);
     connect(AboutBtn, &TButton::OnClick, this, &TMainForm::AboutBtnClick);
     connect(ClearTextBtn, &TButton::OnClick, this, &TMainForm::ClearTextBtnClick);
-    connect(LoadTextBtn, &TButton::OnClick, this, Guarded([this] { LoadTextBtnClick(); }));
-    connect(SaveTextBtn, &TButton::OnClick, this, Guarded([this] { SaveTextBtnClick(); }));
-    connect(SaveImageBtn, &TButton::OnClick, this, Guarded([this] { SaveImageBtnClick(); }));
-    connect(LoadImageBtn, &TButton::OnClick, this, Guarded([this] { LoadImageBtnClick(); }));
+    connect(LoadTextBtn, &TButton::OnClick, this, &TMainForm::LoadTextBtnClick);
+    connect(SaveTextBtn, &TButton::OnClick, this, &TMainForm::SaveTextBtnClick);
+    connect(SaveImageBtn, &TButton::OnClick, this, &TMainForm::SaveImageBtnClick);
+    connect(LoadImageBtn, &TButton::OnClick, this, &TMainForm::LoadImageBtnClick);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
         inputChanged_ = true;
         RichEdit1Change();
@@ -240,7 +224,7 @@ void TMainForm::PlayRun() {
         StopBtn->Click();
         StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
     } catch (const FrameworkError& error) {
-        Dialogs().ShowException(QString::fromStdString(error.what()));
+        Dialogs().ShowException(error.Message());
         Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
                              MsgDlgType::mtError, false);
         StopBtn->Click();

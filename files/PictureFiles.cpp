@@ -49,7 +49,7 @@ constexpr qint64 MaxPictureFileBytes = 128LL * 1024 * 1024;
 QByteArray ReadFile(const QString& path) {
     FileBytes file = ReadRegularFile(path, MaxPictureFileBytes);
     if (file.status == ReadStatus::CannotOpen)
-        throw FrameworkError(("Cannot open file " + path).toStdString());
+        throw FrameworkError("Cannot open file " + path);
     return std::move(file.bytes);
 }
 
@@ -75,7 +75,7 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     if (!IsPictureKind(extension))
-        throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
+        throw FrameworkError("Unknown picture file extension (." + extension + ")");
     return DecodePictureOfAnyKind(ReadFile(path), extension);
 }
 
@@ -99,10 +99,10 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
         return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::Enhanced));
     if (kind == QLatin1String("wmf"))
         return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::WindowsMetafile));
-    throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
+    throw FrameworkError("Unknown picture file extension (." + extension + ")");
 }
 
 void SavePictureFile(const Graphic& graphic, const QString& path) {
     if (ReplaceFile(path, graphic.Encode()) != ReplaceStatus::Replaced)
-        throw FrameworkError(("Cannot create file " + path).toStdString());
+        throw FrameworkError("Cannot create file " + path);
 }
