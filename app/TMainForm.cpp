@@ -217,8 +217,12 @@ void TMainForm::PlayRun() {
                 return;
             }
             timeline_.Wait(letterPause);
-            if (AdvanceCursor(*Image1, *ScrollBox1, widths))
-                WrapRow(*Image1, *ScrollBox1, settings.Layout(), settings.CanvasColour());
+            const bool rowFull = AdvanceCursor(*Image1, widths);
+            ScrollBox1->horizontalScrollBar()->setValue(FollowingScrollX(CursorX));
+            if (rowFull) {
+                WrapRow(*Image1, settings.Layout(), settings.CanvasColour());
+                ScrollBox1->verticalScrollBar()->setValue(Image1->height());
+            }
             text = InputText();
         }
         StopBtn->Click();
