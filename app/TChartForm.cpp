@@ -22,11 +22,12 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setFont(WindowFont());
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setGeometry(1, 0, 625, 369);
+    // The scroll box owns the image before the chart is loaded: a failed load leaks nothing.
     Image1 = new TImage;
+    ScrollBox1->setWidget(Image1);
     Image1->SetAutoSize(true);
     // The chart is built into the program (drawn by tools/MakeChart from the alphabet).
     Image1->SetGraphic(LoadPictureFile(QStringLiteral(":/Chart.bmp")));
-    ScrollBox1->setWidget(Image1);
     BitBtn1 = new TButton(QStringLiteral("&Ok"), this);
     BitBtn1->setGeometry(276, 376, 75, 25);
     connect(BitBtn1, &TButton::OnClick, this, &QDialog::accept);

@@ -194,7 +194,8 @@ TEST_F(FileTest, MetafileHeadersPointingOutsideTheFileAreRejected) {
                                      {"offset.emf", offsetWithoutLength},
                                      {"record.emf", recordSize}, {"maxrecord.wmf", maxRecord}}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(ErrorOf([&] { LoadPictureFile(Write(name, file)); }), "Metafile is not valid");
+        const QString path = Write(name, file);
+        EXPECT_EQ(ErrorOf([&] { LoadPictureFile(path); }), "Metafile is not valid");
     }
 }
 
