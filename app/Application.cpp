@@ -3,8 +3,6 @@
 #include "TAboutForm.h"
 #include "TChartForm.h"
 #include "TMainForm.h"
-#include "platform/DialogService.h"
-#include "platform/FrameworkError.h"
 #include "settings/TSettingsForm.h"
 #include "sound/SoundDevice.h"
 
@@ -37,13 +35,9 @@ void SetDesktopIdentity() {
 int RunSindrel(int argc, char* argv[]) {
     QApplication application(argc, argv);
     SetDesktopIdentity();
-    try {
-        CreateForms();
-        MainForm->show();
-        QApplication::exec();
-    } catch (const FrameworkError& error) {
-        Dialogs().ShowException(QString::fromStdString(error.what()));
-    }
+    CreateForms();
+    MainForm->show();
+    QApplication::exec();
     DestroyForms();
     ReleaseSoundLayer();
     return 0;

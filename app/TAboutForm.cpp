@@ -1,6 +1,6 @@
 #include "TAboutForm.h"
 
-#include "JpegDecoder.h"
+#include "files/JpegDecoder.h"
 #include "platform/DialogService.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"

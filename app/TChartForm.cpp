@@ -1,6 +1,6 @@
 #include "TChartForm.h"
 
-#include "PictureFiles.h"
+#include "files/PictureFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
@@ -14,15 +14,6 @@
 
 TChartForm* ChartForm = nullptr;
 
-QList<QRgb> ChartPalette() {
-    QList<QRgb> palette;
-    for (QRgb rgb : {0x000000u, 0x800000u, 0x008000u, 0x808000u, 0x000080u, 0x800080u, 0x008080u,
-                     0xC0C0C0u, 0x808080u, 0xFF0000u, 0x00FF00u, 0xFFFF00u, 0x0000FFu, 0xFF00FFu,
-                     0x00FFFFu, 0xFFFFFFu})
-        palette.append(0xFF000000u | rgb);
-    return palette;
-}
-
 TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Morse Chart"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -31,11 +22,12 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setFont(WindowFont());
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setGeometry(1, 0, 625, 369);
+    // The scroll box owns the image before the chart is loaded: a failed load leaks nothing.
     Image1 = new TImage;
+    ScrollBox1->setWidget(Image1);
     Image1->SetAutoSize(true);
     // The chart is built into the program (drawn by tools/MakeChart from the alphabet).
     Image1->SetGraphic(LoadPictureFile(QStringLiteral(":/Chart.bmp")));
-    ScrollBox1->setWidget(Image1);
     BitBtn1 = new TButton(QStringLiteral("&Ok"), this);
     BitBtn1->setGeometry(276, 376, 75, 25);
     connect(BitBtn1, &TButton::OnClick, this, &QDialog::accept);
@@ -45,6 +37,8 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     InstallFormKeys(*this);
     CentreOnScreenWhenShown(*this);
 }
+
+const Picture& TChartForm::Chart() const { return Image1->GetPicture(); }
 
 void TChartForm::CopyBtnClick() {
     if (const Bitmap* chart = Image1->GetPicture().AsBitmap())

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Picture;
 class QScrollArea;
 class TButton;
 class TImage;
@@ -15,6 +16,8 @@ public:
 
     // Puts the whole chart picture, with its palette, on the clipboard.
     void CopyBtnClick();
+    // The chart picture, whose format and palette the code image takes.
+    const Picture& Chart() const;
 
     QScrollArea* ScrollBox1;
     TImage* Image1;
@@ -24,6 +27,3 @@ public:
 
 // The one chart window, from start-up to exit.
 extern TChartForm* ChartForm;
-
-// The chart picture's 16 colours, in palette order (the standard VGA colours).
-QList<QRgb> ChartPalette();

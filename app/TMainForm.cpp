@@ -1,15 +1,14 @@
 #include "TMainForm.h"
 
-#include "PictureFiles.h"
+#include "files/PictureFiles.h"
 #include "TAboutForm.h"
 #include "TChartForm.h"
-#include "TextFiles.h"
+#include "files/TextFiles.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
-#include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
@@ -29,22 +28,6 @@
 
 TMainForm* MainForm = nullptr;
 
-namespace {
-
-// A button's handler as the window framework runs it: an error it raises ends it and is
-// shown in the standard exception box, and the program carries on.
-template <typename Handler> auto Guarded(Handler handler) {
-    return [handler] {
-        try {
-            handler();
-        } catch (const FrameworkError& error) {
-            Dialogs().ShowException(QString::fromStdString(error.what()));
-        }
-    };
-}
-
-} // namespace
-
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     SetUpLayout();
     playedText_.emplace(*RichEdit2);
@@ -56,10 +39,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     connect(ViewChartBtn, &TButton::OnClick, this, &TMainForm::ViewChartBtnClick);
     connect(AboutBtn, &TButton::OnClick, this, &TMainForm::AboutBtnClick);
     connect(ClearTextBtn, &TButton::OnClick, this, &TMainForm::ClearTextBtnClick);
-    connect(LoadTextBtn, &TButton::OnClick, this, Guarded([this] { LoadTextBtnClick(); }));
-    connect(SaveTextBtn, &TButton::OnClick, this, Guarded([this] { SaveTextBtnClick(); }));
-    connect(SaveImageBtn, &TButton::OnClick, this, Guarded([this] { SaveImageBtnClick(); }));
-    connect(LoadImageBtn, &TButton::OnClick, this, Guarded([this] { LoadImageBtnClick(); }));
+    connect(LoadTextBtn, &TButton::OnClick, this, &TMainForm::LoadTextBtnClick);
+    connect(SaveTextBtn, &TButton::OnClick, this, &TMainForm::SaveTextBtnClick);
+    connect(SaveImageBtn, &TButton::OnClick, this, &TMainForm::SaveImageBtnClick);
+    connect(LoadImageBtn, &TButton::OnClick, this, &TMainForm::LoadImageBtnClick);
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
         inputChanged_ = true;
         RichEdit1Change();
@@ -141,20 +124,7 @@ void TMainForm::AboutBtnClick() { AboutForm->exec(); }
 // ---- Keying ----------------------------------------------------------------
 
 void TMainForm::PlayLetter(char32_t letter) {
-    const TSettingsForm& settings = *SettingsForm;
-    KeyingValues values;
-    values.spaceColour = TSettingsForm::ColourOf(*settings.SpaceImage);
-    values.dotColour = TSettingsForm::ColourOf(*settings.DotImage);
-    values.dashColour = TSettingsForm::ColourOf(*settings.DashImage);
-    values.pitch = settings.PitchEdit->Value();
-    values.dotLength = settings.DotLengthEdit->Value();
-    values.dashLength = settings.DashLengthEdit->Value();
-    values.dotDashPause = settings.DotDashPauseEdit->Value();
-    values.spacePause = settings.SpacePauseEdit->Value();
-    values.dotWidth = settings.DotWidthEdit->Value();
-    values.dashWidth = settings.DashWidthEdit->Value();
-    values.dotDashSpace = settings.DotDashSpaceEdit->Value();
-    KeyLetter(letter, values, *this);
+    KeyLetter(letter, SettingsForm->Keying(), *this);
 }
 
 void TMainForm::PlayTone(int pitch, int duration) { SoundTone(ToneBuffer, pitch, duration, timeline_); }
@@ -177,7 +147,7 @@ void TMainForm::SoundTone(int slot, int pitch, int duration, KeyingTimeline& tim
 }
 
 void TMainForm::DrawSymbol(int width, Colour colour) {
-    const int height = SettingsForm->LineHeightEdit->Value();
+    const int height = SettingsForm->SettingValue(Setting::LineHeight);
     // An empty bar touches nothing, not even a picture of another kind.
     if (width > 0 && height > 0)
         Image1->FillRect(CursorX, CursorY, width, height, colour);
@@ -211,7 +181,7 @@ void TMainForm::GoBtnClick() {
 void TMainForm::PlayRun() {
     try {
         TSettingsForm& settings = *SettingsForm;
-        const int letterPause = settings.LetterPauseEdit->Value();
+        const int letterPause = settings.SettingValue(Setting::LetterPause);
         StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
         StopBtn->Tag = 0;
         PauseBtn->Tag = 0;
@@ -221,19 +191,9 @@ void TMainForm::PlayRun() {
         RichEdit2->clear();
         AppClock().ProcessMessages();
         std::shared_ptr<const std::u32string> text = InputText();
-        RunWidths widths;
-        widths.symbolSpace = settings.SymbolSpaceEdit->Value();
-        widths.dotWidth = settings.DotWidthEdit->Value();
-        widths.dashWidth = settings.DashWidthEdit->Value();
-        widths.dotDashSpace = settings.DotDashSpaceEdit->Value();
-        const int imageWidth = settings.ImageWidthEdit->Value();
-        RowLayout layout;
-        layout.topIndent = settings.TopIndentEdit->Value();
-        layout.leftIndent = settings.LeftIndentEdit->Value();
-        layout.lineHeight = settings.LineHeightEdit->Value();
-        layout.rowSpace = settings.RowSpaceEdit->Value();
-        SetUpCodeImage(*Image1, ChartForm->Image1->GetPicture(), imageWidth, layout,
-                       TSettingsForm::ColourOf(*settings.CanvasImage));
+        const RunWidths widths = settings.Widths();
+        const int imageWidth = settings.SettingValue(Setting::ImageWidth);
+        SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(), settings.CanvasColour());
         timeline_.Start();
 
         for (size_t position = 1; position <= text->size(); ++position) {
@@ -260,12 +220,11 @@ void TMainForm::PlayRun() {
                 return;
             }
             timeline_.Wait(letterPause);
-            if (AdvanceCursor(*Image1, *ScrollBox1, widths)) {
-                RowLayout row;
-                row.rowSpace = settings.RowSpaceEdit->Value();
-                row.lineHeight = settings.LineHeightEdit->Value();
-                row.leftIndent = settings.LeftIndentEdit->Value();
-                WrapRow(*Image1, *ScrollBox1, row, TSettingsForm::ColourOf(*settings.CanvasImage));
+            const bool rowFull = AdvanceCursor(*Image1, widths);
+            ScrollBox1->horizontalScrollBar()->setValue(FollowingScrollX(CursorX));
+            if (rowFull) {
+                WrapRow(*Image1, settings.Layout(), settings.CanvasColour());
+                ScrollBox1->verticalScrollBar()->setValue(Image1->height());
             }
             text = InputText();
         }
@@ -273,7 +232,7 @@ void TMainForm::PlayRun() {
         StopBtn->Click();
         StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
     } catch (const FrameworkError& error) {
-        Dialogs().ShowException(QString::fromStdString(error.what()));
+        Dialogs().ShowException(error.Message());
         Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
                              MsgDlgType::mtError, false);
         StopBtn->Click();

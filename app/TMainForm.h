@@ -52,8 +52,8 @@ public:
     // LoadSounds under the wait cursor; returns 1.
     int InitSounds();
 
-    // Text and picture files. They raise FrameworkError on failure; the buttons show it in
-    // the standard exception box.
+    // Text and picture files. They raise FrameworkError on failure, which their button
+    // shows in the standard exception box.
     void LoadTextBtnClick();
     void ClearTextBtnClick();
     void SaveTextBtnClick();

@@ -5,7 +5,7 @@
 // Run it from the program folder (build/release/bin), which holds the tone.
 #include "app/Application.h"
 #include "app/TMainForm.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 #include "platform/TCSpinEdit.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"

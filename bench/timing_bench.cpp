@@ -12,7 +12,7 @@
 //   quiet   the run alone (a loaded machine is this mode with load around it);
 //   stalls  the window thread is blocked for 100, 300 and 1000 ms at random moments;
 //   idle    the run starts after a minute with nothing sounding.
-#include "ToneEdges.h"
+#include "support/ToneEdges.h"
 #include "app/Application.h"
 #include "app/TMainForm.h"
 #include "engine/MorseAlphabet.h"

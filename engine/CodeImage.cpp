@@ -2,27 +2,22 @@
 
 #include "platform/TImage.h"
 
-#include <QScrollArea>
-#include <QScrollBar>
-
 int CursorX = 0;
 int CursorY = 0;
 
-namespace {
-
-// The picture's height for the row at CursorY: one row with a row space above and below.
-int CodeImageHeight(const RowLayout& layout) {
-    return 2 * layout.rowSpace + CursorY + layout.lineHeight;
+int CodeImageHeight(const RowLayout& layout, int rowTop) {
+    return 2 * layout.rowSpace + rowTop + layout.lineHeight;
 }
 
-} // namespace
+int NextRowTop(const RowLayout& layout, int rowTop) { return rowTop + layout.rowSpace + layout.lineHeight; }
 
-void FillImage(int startX, int startY, Colour colour, TImage& image) {
-    const int width = image.width() - startX;
-    const int height = image.height() - startY;
-    if (width > 0 && height > 0)
-        image.FillRect(startX, startY, width, height, colour);
+bool RowIsFull(int imageWidth, int cursorX, const RunWidths& widths) {
+    const long long margin = 5LL * (static_cast<long long>(widths.symbolSpace) + widths.dotWidth +
+                                    widths.dashWidth + widths.dotDashSpace);
+    return imageWidth - margin < cursorX;
 }
+
+int FollowingScrollX(int cursorX) { return cursorX - 500; }
 
 void SetUpCodeImage(TImage& image, const Picture& chart, int width, const RowLayout& layout,
                     Colour canvas) {
@@ -32,24 +27,19 @@ void SetUpCodeImage(TImage& image, const Picture& chart, int width, const RowLay
     image.SetPicture(chart);
     image.SetBitmapHeight(0);
     image.SetBitmapWidth(0);
-    image.SetBitmapHeight(CodeImageHeight(layout));
+    image.SetBitmapHeight(CodeImageHeight(layout, CursorY));
     image.SetBitmapWidth(width);
     FillImage(0, 0, canvas, image);
 }
 
-bool AdvanceCursor(TImage& image, QScrollArea& scrollBox, const RunWidths& widths) {
+bool AdvanceCursor(const TImage& image, const RunWidths& widths) {
     CursorX += widths.symbolSpace;
-    scrollBox.horizontalScrollBar()->setValue(CursorX - 500);
-    // Room for the widest character: five of each element and gap.
-    const long long margin = 5LL * (static_cast<long long>(widths.symbolSpace) + widths.dotWidth +
-                                    widths.dashWidth + widths.dotDashSpace);
-    return image.width() - margin < CursorX;
+    return RowIsFull(image.width(), CursorX, widths);
 }
 
-void WrapRow(TImage& image, QScrollArea& scrollBox, const RowLayout& layout, Colour canvas) {
-    CursorY += layout.rowSpace + layout.lineHeight;
+void WrapRow(TImage& image, const RowLayout& layout, Colour canvas) {
+    CursorY = NextRowTop(layout, CursorY);
     CursorX = layout.leftIndent;
-    image.SetBitmapHeight(CodeImageHeight(layout));
-    scrollBox.verticalScrollBar()->setValue(image.height());
+    image.SetBitmapHeight(CodeImageHeight(layout, CursorY));
     FillImage(0, CursorY, canvas, image);
 }

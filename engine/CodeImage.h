@@ -3,7 +3,6 @@
 #include "platform/Colour.h"
 
 class Picture;
-class QScrollArea;
 class TImage;
 
 // The drawing cursor: the top-left pixel of the next bar on the code image.
@@ -26,20 +25,29 @@ struct RunWidths {
     int dotDashSpace = 0;
 };
 
-// Paints every pixel of `image` from column startX and row startY to its right and
-// bottom edges in `colour`; a start at or beyond an edge paints nothing.
-void FillImage(int startX, int startY, Colour colour, TImage& image);
-
 // Start of a run: puts the cursor at the first row, makes `image` an empty copy of
 // `chart`'s format and palette sized `width` × (2 × rowSpace + topIndent + lineHeight),
 // and fills it with `canvas`.
 void SetUpCodeImage(TImage& image, const Picture& chart, int width, const RowLayout& layout,
                     Colour canvas);
 
-// After a character: moves the cursor by the symbol space and scrolls the view with
-// it. Returns true when the row is full and the next character needs a new row.
-bool AdvanceCursor(TImage& image, QScrollArea& scrollBox, const RunWidths& widths);
+// The code image's geometry, in pixels.
+// The picture's height while the row whose top is `rowTop` is the last: the row with a
+// row space above and below it.
+int CodeImageHeight(const RowLayout& layout, int rowTop);
+// The top of the row below the one at `rowTop`.
+int NextRowTop(const RowLayout& layout, int rowTop);
+// Whether a picture `imageWidth` wide has no room after `cursorX` for the widest
+// character: five of each element and gap.
+bool RowIsFull(int imageWidth, int cursorX, const RunWidths& widths);
+// The view's horizontal scroll position that keeps the cursor at `cursorX` in sight.
+int FollowingScrollX(int cursorX);
 
-// Starts a new row below the current one: grows the picture, scrolls to its bottom and
-// fills the new row and everything below it with `canvas`.
-void WrapRow(TImage& image, QScrollArea& scrollBox, const RowLayout& layout, Colour canvas);
+// After a character: moves the cursor by the symbol space. Returns true when the row is
+// full and the next character needs a new row; the caller scrolls the view to
+// FollowingScrollX(CursorX).
+bool AdvanceCursor(const TImage& image, const RunWidths& widths);
+
+// Starts a new row below the current one: grows the picture and fills the new row and
+// everything below it with `canvas`. The caller scrolls the view to the picture's bottom.
+void WrapRow(TImage& image, const RowLayout& layout, Colour canvas);

@@ -2,7 +2,7 @@
 // or "wmf"): its whole work from input to answer, and the program's reading of that
 // answer. Any input either gives a picture or nothing, never crashes, hangs or reads
 // outside it.
-#include "app/MetafileHelper.h"
+#include "files/MetafileHelper.h"
 
 #include <QGuiApplication>
 #include <cstddef>

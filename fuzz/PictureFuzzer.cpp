@@ -1,7 +1,7 @@
 // libFuzzer target for one picture reader, chosen at build time by PICTURE_KIND
 // ("bmp", "jpg" or "ico"): any input either decodes or fails with the
 // kind's error, never crashes, hangs or reads outside it.
-#include "app/PictureFiles.h"
+#include "files/PictureFiles.h"
 #include "platform/FrameworkError.h"
 
 #include <QGuiApplication>

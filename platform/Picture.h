@@ -14,11 +14,14 @@ public:
         Assign(other);
         return *this;
     }
+    Picture(Picture&&) noexcept = default;
+    Picture& operator=(Picture&&) noexcept = default;
 
     // The graphic, or nullptr when the picture is empty.
     Graphic* GetGraphic() const { return graphic_.get(); }
     // The bitmap, or nullptr when the picture holds none.
-    Bitmap* AsBitmap() const { return dynamic_cast<Bitmap*>(graphic_.get()); }
+    const Bitmap* AsBitmap() const { return dynamic_cast<const Bitmap*>(graphic_.get()); }
+    Bitmap* AsBitmap() { return dynamic_cast<Bitmap*>(graphic_.get()); }
     // The bitmap; a picture that is empty or holds another kind gets a new empty bitmap.
     Bitmap& GetBitmap();
     void SetGraphic(std::unique_ptr<Graphic> graphic) { graphic_ = std::move(graphic); }

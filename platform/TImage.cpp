@@ -73,3 +73,10 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit OnClick();
 }
+
+void FillImage(int startX, int startY, Colour colour, TImage& image) {
+    const int width = image.width() - startX;
+    const int height = image.height() - startY;
+    if (width > 0 && height > 0)
+        image.FillRect(startX, startY, width, height, colour);
+}

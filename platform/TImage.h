@@ -48,3 +48,7 @@ private:
     Picture picture_;
     bool autoSize_ = false;
 };
+
+// Paints every pixel of `image` from column startX and row startY to its right and
+// bottom edges in `colour`; a start at or beyond an edge paints nothing.
+void FillImage(int startX, int startY, Colour colour, TImage& image);

@@ -3,11 +3,18 @@
 #include <cctype>
 #include <charconv>
 
-std::string FormatSettingsStore(const StoredSettings& values) {
+StoredSettings StoredSettings::Defaults() {
+    StoredSettings settings;
+    for (const SettingRow& row : SettingsTable)
+        settings[row.setting] = row.defaultValue;
+    return settings;
+}
+
+std::string FormatSettingsStore(const StoredSettings& settings) {
     std::string text;
-    for (int i = 0; i < StoredSettingCount; ++i) {
-        text += std::to_string(values[static_cast<size_t>(i)]);
-        const bool lineEnd = i == 6 || i == 15 || i == StoredSettingCount - 1;
+    for (size_t i = 0; i < SettingsTable.size(); ++i) {
+        text += std::to_string(settings.values[i]);
+        const bool lineEnd = i + 1 == SettingsTable.size() || SettingsTable[i + 1].storeLine != SettingsTable[i].storeLine;
         text += lineEnd ? "\r\n" : " ";
     }
     return text;
@@ -16,7 +23,7 @@ std::string FormatSettingsStore(const StoredSettings& values) {
 std::vector<int> ParseSettingsStore(std::string_view text) {
     std::vector<int> numbers;
     size_t pos = 0;
-    while (numbers.size() < StoredSettingCount) {
+    while (numbers.size() < SettingCount) {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
             ++pos;
         // from_chars takes a minus sign but not a plus.
@@ -30,4 +37,11 @@ std::vector<int> ParseSettingsStore(std::string_view text) {
         pos = static_cast<size_t>(end - text.data());
     }
     return numbers;
+}
+
+int ReadSettingsStore(std::string_view text, StoredSettings& settings) {
+    const std::vector<int> numbers = ParseSettingsStore(text);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        settings.values[i] = numbers[i];
+    return static_cast<int>(numbers.size());
 }

@@ -1,22 +1,33 @@
 #pragma once
 
+#include "SettingsTable.h"
+
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The twenty stored settings, in the order of the store's lines: the preset index and
-// the five durations with the pitch (line 1), the nine image settings (line 2) and the
-// four colour integers (line 3).
-constexpr int StoredSettingCount = 20;
-using StoredSettings = std::array<int, StoredSettingCount>;
+// The twenty settings' values, without any window: what Settings.dat holds.
+struct StoredSettings {
+    // Every setting at its initial value.
+    static StoredSettings Defaults();
+
+    int& operator[](Setting setting) { return values[static_cast<size_t>(setting)]; }
+    int operator[](Setting setting) const { return values[static_cast<size_t>(setting)]; }
+
+    std::array<int, SettingCount> values{};
+};
 
 // The store's text: three lines of decimal integers separated by single spaces, each
 // line ended by CR LF.
-std::string FormatSettingsStore(const StoredSettings& values);
+std::string FormatSettingsStore(const StoredSettings& settings);
 
 // Reads up to twenty whole numbers (an optional sign and digits) from `text`, skipping
 // blanks and line breaks before each. Reading stops at the end of the text or at
 // anything that is not a 32-bit whole number; what was read before stays.
 std::vector<int> ParseSettingsStore(std::string_view text);
+
+// Overwrites the first settings of `settings` with the numbers `text` holds (see
+// ParseSettingsStore); a store that ends early or breaks off leaves the rest as they
+// were. Returns how many settings were read.
+int ReadSettingsStore(std::string_view text, StoredSettings& settings);

@@ -68,23 +68,6 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
     DefaultBtn1->setGeometry(512, 312, 75, 25);
     GroupBox2 = new QGroupBox(QStringLiteral("Sound pitch and duration"), SoundSheet);
     GroupBox2->setGeometry(16, 8, 273, 289);
-    WPMBox = new QComboBox(GroupBox2);
-    WPMBox->addItems({QStringLiteral("5 wpm"), QStringLiteral("10 wpm"), QStringLiteral("15 wpm"),
-                      QStringLiteral("21 wpm"), QStringLiteral("25 wpm"), QStringLiteral("Custom")});
-    WPMBox->setGeometry(96, 21, 89, 21);
-    auto* wpmLabel = new QLabel(QStringLiteral("WP&M:"), GroupBox2);
-    wpmLabel->setGeometry(8, 24, 96 - 6 - 8, 13);
-    wpmLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    wpmLabel->setBuddy(WPMBox);
-    PitchEdit = AddNumberRow(GroupBox2, 53, 184, 73, "&Pitch (WAV file Hz):", 11000, 9999999, 100);
-    // The duration boxes have hints that are never shown.
-    DotLengthEdit = AddNumberRow(GroupBox2, 85, 184, 73, "Do&t duration:", 40, 9999999, 5, false);
-    DashLengthEdit = AddNumberRow(GroupBox2, 117, 184, 73, "Da&sh duration:", 200, 9999999, 5, false);
-    DotDashPauseEdit =
-        AddNumberRow(GroupBox2, 149, 184, 73, "Pa&use between dots and dashes:", 100, 9999999, 5, false);
-    SpacePauseEdit = AddNumberRow(GroupBox2, 181, 184, 73, "W&hite space pause:", 200, 9999999, 5, false);
-    LetterPauseEdit =
-        AddNumberRow(GroupBox2, 213, 184, 73, "Pause between each &letter:", 250, 9999999, 5, false);
 
     ImageSheet = new QWidget;
     PageControl1->addTab(ImageSheet, QStringLiteral("Image"));
@@ -92,26 +75,35 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
     DefaultBtn2->setGeometry(512, 312, 75, 25);
     GroupBox1 = new QGroupBox(QStringLiteral("Symbol lengths, widths and heights"), ImageSheet);
     GroupBox1->setGeometry(16, 8, 289, 313);
-    ImageWidthEdit = AddNumberRow(GroupBox1, 21, 208, 65, "I&mage width (pixels):", 589, 9999, 1);
-    TopIndentEdit = AddNumberRow(GroupBox1, 53, 208, 65, "Top &Indent (pixels):", 5, 999, 1);
-    LeftIndentEdit = AddNumberRow(GroupBox1, 85, 208, 65, "L&eft Indent (pixels):", 5, 999, 1);
-    LineHeightEdit = AddNumberRow(GroupBox1, 117, 208, 65, "Line &height (pixels):", 2, 999, 1);
-    DotWidthEdit = AddNumberRow(GroupBox1, 149, 208, 65, "&Dot width (pixels):", 3, 999, 1);
-    DashWidthEdit = AddNumberRow(GroupBox1, 181, 208, 65, "Dash &width (pixels):", 8, 999, 1);
-    DotDashSpaceEdit =
-        AddNumberRow(GroupBox1, 213, 208, 65, "Spa&ce between dots and dashes (pixels):", 3, 999, 1);
-    SymbolSpaceEdit = AddNumberRow(GroupBox1, 245, 208, 65,
-                                   "Space &between each code letter (pixels):", 7, 999, 1);
-    RowSpaceEdit =
-        AddNumberRow(GroupBox1, 277, 208, 65, "Space &between each &row (pixels):", 10, 999, 1);
     GroupBox3 = new QGroupBox(QStringLiteral("Colors"), ImageSheet);
     GroupBox3->setGeometry(320, 8, 265, 289);
-    CanvasImage = AddColourRow(GroupBox3, 24, "Canvas...", White, CanvasBtn);
-    DotImage = AddColourRow(GroupBox3, 56, "Dot...", Blue, DotBtn);
-    DashImage = AddColourRow(GroupBox3, 88, "Dash...", Blue, DashBtn);
-    SpaceImage = AddColourRow(GroupBox3, 120, "Space...", White, SpaceBtn);
 
-    WPMBox->setCurrentIndex(2);
+    AddSettingControls();
+    WPMBox = qobject_cast<QComboBox*>(controls_[static_cast<size_t>(Setting::SpeedPreset)]);
+    PitchEdit = Box(Setting::Pitch);
+    DotLengthEdit = Box(Setting::DotLength);
+    DashLengthEdit = Box(Setting::DashLength);
+    DotDashPauseEdit = Box(Setting::DotDashPause);
+    SpacePauseEdit = Box(Setting::SpacePause);
+    LetterPauseEdit = Box(Setting::LetterPause);
+    ImageWidthEdit = Box(Setting::ImageWidth);
+    TopIndentEdit = Box(Setting::TopIndent);
+    LeftIndentEdit = Box(Setting::LeftIndent);
+    LineHeightEdit = Box(Setting::LineHeight);
+    DotWidthEdit = Box(Setting::DotWidth);
+    DashWidthEdit = Box(Setting::DashWidth);
+    DotDashSpaceEdit = Box(Setting::DotDashSpace);
+    SymbolSpaceEdit = Box(Setting::SymbolSpace);
+    RowSpaceEdit = Box(Setting::RowSpace);
+    CanvasImage = Swatch(Setting::CanvasColour);
+    DotImage = Swatch(Setting::DotColour);
+    DashImage = Swatch(Setting::DashColour);
+    SpaceImage = Swatch(Setting::SpaceColour);
+    CanvasBtn = buttons_[static_cast<size_t>(Setting::CanvasColour)];
+    DotBtn = buttons_[static_cast<size_t>(Setting::DotColour)];
+    DashBtn = buttons_[static_cast<size_t>(Setting::DashColour)];
+    SpaceBtn = buttons_[static_cast<size_t>(Setting::SpaceColour)];
+
     SetDurationsLocked(true);
     SetTabOrder();
     ConnectHandlers();
@@ -148,14 +140,56 @@ void TSettingsForm::ConnectHandlers() {
     connect(SpaceImage, &TImage::OnClick, this, &TSettingsForm::SpaceBtnClick);
 }
 
-TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth,
-                                        const char* caption, int value, int maxValue, int increment,
-                                        bool showHint) {
-    auto* box = new TCSpinEdit(value, maxValue, increment, group);
+void TSettingsForm::AddSettingControls() {
+    // Rows lie 32 pixels apart, each group's first at the top of its line.
+    constexpr int RowPitch = 32;
+    const std::array<QGroupBox*, 3> groups = {GroupBox2, GroupBox1, GroupBox3};
+    const std::array<int, 3> firstTops = {21, 21, 24};
+    int lineStart = 0;
+    for (int i = 0; i < SettingCount; ++i) {
+        const SettingRow& row = SettingsTable[static_cast<size_t>(i)];
+        if (i > 0 && row.storeLine != SettingsTable[static_cast<size_t>(i - 1)].storeLine)
+            lineStart = i;
+        const auto line = static_cast<size_t>(row.storeLine - 1);
+        QWidget* group = groups[line];
+        const int top = firstTops[line] + RowPitch * (i - lineStart);
+        QWidget* control = nullptr;
+        switch (row.kind) {
+        case SettingKind::PresetList:
+            control = AddPresetList(group, row);
+            break;
+        case SettingKind::NumberBox:
+            // The sound page's boxes are wider and further left than the image page's.
+            control = line == 0 ? AddNumberRow(group, top, 184, 73, row) : AddNumberRow(group, top, 208, 65, row);
+            break;
+        case SettingKind::ColourSwatch:
+            control = AddColourRow(group, top, row, buttons_[static_cast<size_t>(i)]);
+            break;
+        }
+        control->setObjectName(QString::fromUtf8(row.control));
+        controls_[static_cast<size_t>(i)] = control;
+    }
+}
+
+QComboBox* TSettingsForm::AddPresetList(QWidget* group, const SettingRow& row) {
+    auto* list = new QComboBox(group);
+    list->addItems({QStringLiteral("5 wpm"), QStringLiteral("10 wpm"), QStringLiteral("15 wpm"),
+                    QStringLiteral("21 wpm"), QStringLiteral("25 wpm"), QStringLiteral("Custom")});
+    list->setGeometry(96, 21, 89, 21);
+    auto* label = new QLabel(QString::fromUtf8(row.caption), group);
+    label->setGeometry(8, 24, 96 - 6 - 8, 13);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setBuddy(list);
+    list->setCurrentIndex(row.defaultValue);
+    return list;
+}
+
+TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const SettingRow& row) {
+    auto* box = new TCSpinEdit(row.defaultValue, row.maximum, row.step, group);
     box->setGeometry(boxLeft, top, boxWidth, 22);
-    box->SetHint(QStringLiteral("Default: %1").arg(value), showHint);
+    box->SetHint(QStringLiteral("Default: %1").arg(row.defaultValue), row.showsHint);
     // The label ends 6 pixels left of its box, its top 3 pixels below the box's top.
-    auto* label = new QLabel(QString::fromUtf8(caption), group);
+    auto* label = new QLabel(QString::fromUtf8(row.caption), group);
     label->setGeometry(4, top + 3, boxLeft - 6 - 4, 13);
     NarrowToFit(*label);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -163,9 +197,8 @@ TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, in
     return box;
 }
 
-TImage* TSettingsForm::AddColourRow(QWidget* group, int top, const char* caption, Colour colour,
-                                    TButton*& button) {
-    button = new TButton(QString::fromUtf8(caption), group);
+TImage* TSettingsForm::AddColourRow(QWidget* group, int top, const SettingRow& row, TButton*& button) {
+    button = new TButton(QString::fromUtf8(row.caption), group);
     button->setGeometry(24, top, 75, 25);
     auto* bevel = new QFrame(group);
     bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -173,8 +206,16 @@ TImage* TSettingsForm::AddColourRow(QWidget* group, int top, const char* caption
     bevel->setGeometry(112, top + 3, SwatchSize + 2, SwatchSize + 2);
     auto* swatch = new TImage(group);
     swatch->setGeometry(113, top + 4, SwatchSize, SwatchSize);
-    FillImage(0, 0, colour, *swatch);
+    FillImage(0, 0, row.defaultValue, *swatch);
     return swatch;
+}
+
+TCSpinEdit* TSettingsForm::Box(Setting setting) const {
+    return qobject_cast<TCSpinEdit*>(controls_[static_cast<size_t>(setting)]);
+}
+
+TImage* TSettingsForm::Swatch(Setting setting) const {
+    return qobject_cast<TImage*>(controls_[static_cast<size_t>(setting)]);
 }
 
 void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& image) {
@@ -183,17 +224,49 @@ void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& ima
 
 Colour TSettingsForm::ColourOf(const TImage& swatch) { return swatch.Pixel(1, 1); }
 
+StoredSettings TSettingsForm::Values() const {
+    StoredSettings values;
+    for (const SettingRow& row : SettingsTable)
+        values[row.setting] = SettingValue(row.setting);
+    return values;
+}
+
+KeyingValues TSettingsForm::Keying() const {
+    KeyingValues values;
+    values.spaceColour = SettingValue(Setting::SpaceColour);
+    values.dotColour = SettingValue(Setting::DotColour);
+    values.dashColour = SettingValue(Setting::DashColour);
+    values.pitch = SettingValue(Setting::Pitch);
+    values.dotLength = SettingValue(Setting::DotLength);
+    values.dashLength = SettingValue(Setting::DashLength);
+    values.dotDashPause = SettingValue(Setting::DotDashPause);
+    values.spacePause = SettingValue(Setting::SpacePause);
+    values.dotWidth = SettingValue(Setting::DotWidth);
+    values.dashWidth = SettingValue(Setting::DashWidth);
+    values.dotDashSpace = SettingValue(Setting::DotDashSpace);
+    return values;
+}
+
+RunWidths TSettingsForm::Widths() const {
+    RunWidths widths;
+    widths.symbolSpace = SettingValue(Setting::SymbolSpace);
+    widths.dotWidth = SettingValue(Setting::DotWidth);
+    widths.dashWidth = SettingValue(Setting::DashWidth);
+    widths.dotDashSpace = SettingValue(Setting::DotDashSpace);
+    return widths;
+}
+
+RowLayout TSettingsForm::Layout() const {
+    RowLayout layout;
+    layout.topIndent = SettingValue(Setting::TopIndent);
+    layout.leftIndent = SettingValue(Setting::LeftIndent);
+    layout.lineHeight = SettingValue(Setting::LineHeight);
+    layout.rowSpace = SettingValue(Setting::RowSpace);
+    return layout;
+}
+
 std::array<TCSpinEdit*, 5> TSettingsForm::DurationBoxes() const {
     return {DotLengthEdit, DashLengthEdit, DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit};
-}
-
-std::array<TCSpinEdit*, 9> TSettingsForm::ImageBoxes() const {
-    return {ImageWidthEdit, TopIndentEdit, LeftIndentEdit, LineHeightEdit, DotWidthEdit,
-            DashWidthEdit, DotDashSpaceEdit, SymbolSpaceEdit, RowSpaceEdit};
-}
-
-std::array<TImage*, 4> TSettingsForm::Swatches() const {
-    return {CanvasImage, DotImage, DashImage, SpaceImage};
 }
 
 void TSettingsForm::SetDurationsLocked(bool locked) {
@@ -224,18 +297,43 @@ void TSettingsForm::WPMBoxChange() {
         host_.ShowSpeedText(speed);
 }
 
-void TSettingsForm::DefaultBtn1Click() {
-    PitchEdit->SetValue(11000);
-    WPMBox->setCurrentIndex(2);
-}
+void TSettingsForm::DefaultBtn1Click() { RestoreDefaults(1); }
 
 void TSettingsForm::DefaultBtn2Click() {
-    const std::array<int, 9> defaults = {589, 5, 5, 2, 3, 8, 3, 7, 10};
-    for (size_t i = 0; i < defaults.size(); ++i)
-        ImageBoxes()[i]->SetValue(defaults[i]);
-    const std::array<Colour, 4> colours = {White, Blue, Blue, White};
-    for (size_t i = 0; i < colours.size(); ++i)
-        FillImage(0, 0, colours[i], *Swatches()[i]);
+    RestoreDefaults(2);
+    RestoreDefaults(3);
+}
+
+void TSettingsForm::RestoreDefaults(int storeLine) {
+    for (const SettingRow& row : SettingsTable)
+        if (row.storeLine == storeLine && row.restoredByDefault)
+            SetSetting(row.setting, row.defaultValue);
+}
+
+void TSettingsForm::SetSetting(Setting setting, int value) {
+    switch (RowOf(setting).kind) {
+    case SettingKind::PresetList:
+        WPMBox->setCurrentIndex(value);
+        break;
+    case SettingKind::NumberBox:
+        Box(setting)->SetValue(value);
+        break;
+    case SettingKind::ColourSwatch:
+        FillImage(0, 0, value, *Swatch(setting));
+        break;
+    }
+}
+
+int TSettingsForm::SettingValue(Setting setting) const {
+    switch (RowOf(setting).kind) {
+    case SettingKind::PresetList:
+        return WPMBox->currentIndex();
+    case SettingKind::NumberBox:
+        return Box(setting)->Value();
+    case SettingKind::ColourSwatch:
+        break;
+    }
+    return ColourOf(*Swatch(setting));
 }
 
 void TSettingsForm::PitchEditChange() {
@@ -270,24 +368,16 @@ void TSettingsForm::LoadSettings() {
         return;
     }
     const QByteArray& text = file.bytes;
-    const std::vector<int> numbers = ParseSettingsStore(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    StoredSettings stored = StoredSettings::Defaults();
+    const int read = ReadSettingsStore(std::string_view(text.constData(), static_cast<size_t>(text.size())), stored);
     // A store that ends early or breaks off keeps what was read; the rest stays as it is.
-    const auto has = [&numbers](size_t i) { return i < numbers.size(); };
-    const std::array<TCSpinEdit*, 6> line1 = {PitchEdit, DotLengthEdit, DashLengthEdit,
-                                              DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit};
-    for (size_t i = 0; i < line1.size() && has(i + 1); ++i)
-        line1[i]->SetValue(numbers[i + 1]);
-    if (has(0)) {
-        WPMBox->setCurrentIndex(numbers[0]);
-        // The status bar names the stored speed. The durations keep their lock: only
-        // picking an item in the list changes it.
+    for (int i = 0; i < read; ++i)
+        SetSetting(SettingsTable[static_cast<size_t>(i)].setting, stored.values[static_cast<size_t>(i)]);
+    // The status bar names the stored speed. The durations keep their lock: only picking
+    // an item in the list changes it.
+    if (read > 0)
         if (const QString speed = SpeedTextOf(WPMBox->currentIndex()); !speed.isEmpty())
             host_.ShowSpeedText(speed);
-    }
-    for (size_t i = 0; i < ImageBoxes().size() && has(i + 7); ++i)
-        ImageBoxes()[i]->SetValue(numbers[i + 7]);
-    for (size_t i = 0; i < Swatches().size() && has(i + 16); ++i)
-        FillImage(0, 0, numbers[i + 16], *Swatches()[i]);
 }
 
 void TSettingsForm::SaveSettingsBtnClick() {
@@ -312,16 +402,7 @@ void TSettingsForm::SaveSettingsBtnClick() {
         }
     }
     const QString notSaved = QStringLiteral("Settings were not saved. Please make sure the disk is not write protected.");
-    StoredSettings values{};
-    values[0] = WPMBox->currentIndex();
-    values[1] = PitchEdit->Value();
-    for (size_t i = 0; i < DurationBoxes().size(); ++i)
-        values[i + 2] = DurationBoxes()[i]->Value();
-    for (size_t i = 0; i < ImageBoxes().size(); ++i)
-        values[i + 7] = ImageBoxes()[i]->Value();
-    for (size_t i = 0; i < Swatches().size(); ++i)
-        values[i + 16] = ColourOf(*Swatches()[i]);
-    const std::string text = FormatSettingsStore(values);
+    const std::string text = FormatSettingsStore(Values());
     // The new store replaces the old one only once it is complete and on the disk: a
     // failed save (a full disk) leaves the old store as it was.
     if (ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) != ReplaceStatus::Replaced) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SettingsStore.h"
+#include "engine/CodeImage.h"
+#include "engine/LetterKeying.h"
 #include "platform/Colour.h"
 
 #include <QDialog>
@@ -32,6 +35,18 @@ public:
     void DotBtnClick() { ChooseColour(*DotImage); }
     void DashBtnClick() { ChooseColour(*DashImage); }
     void SpaceBtnClick() { ChooseColour(*SpaceImage); }
+
+    // The settings of the moment, read from the controls. A number box whose text is not
+    // a whole number reads as 1 (see TCSpinEdit::Value).
+    StoredSettings Values() const;
+    int SettingValue(Setting setting) const;
+    // What keying one character reads.
+    KeyingValues Keying() const;
+    // The widths a run reads at its start.
+    RunWidths Widths() const;
+    // The rows' positions on the code image.
+    RowLayout Layout() const;
+    Colour CanvasColour() const { return SettingValue(Setting::CanvasColour); }
 
     // Paints every pixel of `image` from (startX, startY) to its right and bottom edges.
     void FillImage(int startX, int startY, Colour colour, TImage& image);
@@ -76,22 +91,29 @@ public:
     TImage* SpaceImage;
 
 private:
-    TCSpinEdit* AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const char* caption,
-                             int value, int maxValue, int increment, bool showHint = true);
-    TImage* AddColourRow(QWidget* group, int top, const char* caption, Colour colour, TButton*& button);
+    // Builds every setting's control from the settings table.
+    void AddSettingControls();
+    QComboBox* AddPresetList(QWidget* group, const SettingRow& row);
+    TCSpinEdit* AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const SettingRow& row);
+    TImage* AddColourRow(QWidget* group, int top, const SettingRow& row, TButton*& button);
+    TCSpinEdit* Box(Setting setting) const;
+    TImage* Swatch(Setting setting) const;
+    void SetSetting(Setting setting, int value);
+    // Sets the settings of store line `storeLine` that their page's Default button restores.
+    void RestoreDefaults(int storeLine);
     void SetTabOrder();
     void ConnectHandlers();
     // The five duration boxes, in the order presets set them.
     std::array<TCSpinEdit*, 5> DurationBoxes() const;
-    // The nine image boxes and four swatches, in the store's order.
-    std::array<TCSpinEdit*, 9> ImageBoxes() const;
-    std::array<TImage*, 4> Swatches() const;
     void SetDurationsLocked(bool locked);
     void ChooseColour(TImage& swatch);
     QString StorePath() const;
     void LoadSettings();
 
     SettingsHost& host_;
+    // Every setting's control, and each colour's button, in the table's order.
+    std::array<QWidget*, SettingCount> controls_{};
+    std::array<TButton*, SettingCount> buttons_{};
     // The colour dialog's current colour: black at first, then whatever it last returned.
     Colour colourDialogColour_ = 0;
 };

@@ -56,7 +56,6 @@ public:
         return silent_.load(std::memory_order_acquire) && outstanding_.load(std::memory_order_acquire) == 0;
     }
     int Rate() const { return rate_; }
-    int Channels() const { return channels_; }
     // The stop fade's length in the sample's own time, in seconds.
     static constexpr double FadeSeconds = 0.005;
     // Requests that may be queued or scheduled at once; one more fails.

@@ -42,8 +42,6 @@ public:
     void LockStream() { SDL_LockAudioDevice(stream_); }
     void UnlockStream() { SDL_UnlockAudioDevice(stream_); }
     const SDL_AudioSpec& Spec() const { return spec_; }
-    // Frames rendered per audio period.
-    int PeriodFrames() const { return spec_.samples; }
     // Whether the output stream is open at this moment.
     bool StreamOpen() const { return stream_ != 0; }
     // Closes the stream for good: the sound stops at once and later requests fail.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 // The format block of a PCM sound, as stored in a WAV file's "fmt " chunk.
@@ -25,12 +24,9 @@ constexpr std::uint32_t BufferVolumeControl = 128;
 
 // What a sound buffer is asked for: its flags, its size in bytes and its format.
 struct BufferDescription {
-    std::uint32_t size = 36;
     std::uint32_t flags = 0;
     std::uint32_t bufferBytes = 0;
-    std::uint32_t reserved = 0;
     WaveFormat format;
-    std::array<std::uint8_t, 16> algorithm3d{}; // all zero: the device's default
 };
 
 // Buffer sizes the device accepts, in bytes.

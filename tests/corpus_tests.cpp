@@ -1,9 +1,9 @@
 // Replays every fuzzing corpus through its reader, in this process so that the
 // sanitizers see each run: every seed and every past finding must either read or fail
 // with the reader's own error.
-#include "app/MetafileHelper.h"
-#include "app/PictureFiles.h"
-#include "app/TextFiles.h"
+#include "files/MetafileHelper.h"
+#include "files/PictureFiles.h"
+#include "files/TextFiles.h"
 #include "platform/FrameworkError.h"
 #include "settings/SettingsStore.h"
 #include "sound/WaveFile.h"
@@ -59,7 +59,7 @@ TEST(Corpus, WaveAndTextFindingsAreRead) {
     }
     for (const auto& [name, bytes] : Corpus("text")) {
         EXPECT_LE(ParseSettingsStore(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))).size(),
-                  static_cast<size_t>(StoredSettingCount)) << name.toStdString();
+                  static_cast<size_t>(SettingCount)) << name.toStdString();
         EXPECT_LE(DecodeText(bytes).size(), bytes.size()) << name.toStdString();
     }
 }

@@ -1,9 +1,11 @@
-// The alphabet, letter keying and the keying timeline, without any window.
+// The alphabet, letter keying, the code image's geometry and the keying timeline, without
+// any window.
+#include "engine/CodeImage.h"
 #include "engine/InputText.h"
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
 #include "engine/MorseAlphabet.h"
-#include "platform/FakeClock.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,41 @@ TEST_F(TimelineTest, OutsideARunWaitsCountFromNowAndTonesCarryNoTime) {
     timeline.Start();
     timeline.Stop();
     EXPECT_FALSE(timeline.ToneStart().has_value());
+}
+
+TEST(CodeImageGeometry, RowsAndPictureHeight) {
+    const RowLayout layout{.topIndent = 5, .leftIndent = 5, .lineHeight = 2, .rowSpace = 10};
+    EXPECT_EQ(CodeImageHeight(layout, 5), 27) << "the first row: a row space above and below it";
+    EXPECT_EQ(NextRowTop(layout, 5), 17);
+    EXPECT_EQ(CodeImageHeight(layout, NextRowTop(layout, 5)), 39);
+}
+
+TEST(CodeImageGeometry, ARowIsFullWhenTheWidestCharacterNoLongerFits) {
+    struct Case {
+        const char* name;
+        int imageWidth;
+        int cursorX;
+        RunWidths widths;
+        bool full;
+    };
+    // The default widths leave a margin of 5 × (7 + 3 + 8 + 3) = 105 pixels.
+    const RunWidths defaults{.symbolSpace = 7, .dotWidth = 3, .dashWidth = 8, .dotDashSpace = 3};
+    const int big = 999999999;
+    const std::vector<Case> cases = {
+        {"room left", 589, 400, defaults, false},
+        {"exactly the margin left", 589, 484, defaults, false},
+        {"one pixel short", 589, 485, defaults, true},
+        {"a margin wider than the picture", 50, 0, defaults, true},
+        {"widths whose sum overflows an int", 589, 0, {big, big, big, big}, true},
+        {"negative widths widen the room", 589, 600, {-10, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowIsFull(c.imageWidth, c.cursorX, c.widths), c.full) << c.name;
+}
+
+TEST(CodeImageGeometry, TheViewFollowsTheCursor500PixelsBehind) {
+    EXPECT_EQ(FollowingScrollX(600), 100);
+    EXPECT_EQ(FollowingScrollX(5), -495) << "the view clamps a negative position itself";
 }
 
 TEST(InputText, LineBreaksAreTwoCharactersAndCodePointsOne) {

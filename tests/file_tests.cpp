@@ -4,10 +4,10 @@
 #include "support/FilePermissions.h"
 #include "support/MetafileBuilder.h"
 
-#include "app/PictureFiles.h"
-#include "app/TChartForm.h"
+#include "files/PictureFiles.h"
+#include "files/ChartPalette.h"
 #include "app/TMainForm.h"
-#include "app/TextFiles.h"
+#include "files/TextFiles.h"
 #include "engine/CodeImage.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
@@ -194,7 +194,8 @@ TEST_F(FileTest, MetafileHeadersPointingOutsideTheFileAreRejected) {
                                      {"offset.emf", offsetWithoutLength},
                                      {"record.emf", recordSize}, {"maxrecord.wmf", maxRecord}}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(ErrorOf([&] { LoadPictureFile(Write(name, file)); }), "Metafile is not valid");
+        const QString path = Write(name, file);
+        EXPECT_EQ(ErrorOf([&] { LoadPictureFile(path); }), "Metafile is not valid");
     }
 }
 

@@ -2,8 +2,8 @@
 // scroll position, and pictures read by their content's signature.
 #include "support/AppFixture.h"
 
-#include "app/PictureFiles.h"
-#include "app/PictureSignature.h"
+#include "files/PictureFiles.h"
+#include "files/PictureSignature.h"
 #include "app/TMainForm.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"

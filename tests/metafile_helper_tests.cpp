@@ -3,9 +3,9 @@
 #include "support/AppFixture.h"
 #include "support/MetafileBuilder.h"
 
-#include "app/MetafileHelper.h"
-#include "app/MetafileRenderer.h"
-#include "app/PictureFiles.h"
+#include "files/MetafileHelper.h"
+#include "files/MetafileRenderer.h"
+#include "files/PictureFiles.h"
 #include "app/TMainForm.h"
 #include "platform/FrameworkError.h"
 

@@ -1,6 +1,6 @@
 // The platform stand-ins: bitmap, spin edit, image control, exception text.
 #include "support/OtherGraphic.h"
-#include "app/TChartForm.h"
+#include "files/ChartPalette.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"

@@ -3,6 +3,7 @@
 
 #include "app/TAboutForm.h"
 #include "app/TChartForm.h"
+#include "files/ChartPalette.h"
 #include "app/TMainForm.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"

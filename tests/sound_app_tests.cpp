@@ -2,7 +2,7 @@
 #include "support/AppFixture.h"
 
 #include "app/TMainForm.h"
-#include "bench/ToneEdges.h"
+#include "support/ToneEdges.h"
 #include "platform/TCSpinEdit.h"
 #include "settings/TSettingsForm.h"
 #include "sound/SoundDevice.h"

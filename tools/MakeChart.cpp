@@ -2,7 +2,7 @@
 // can never disagree: 644 × 348 pixels, 4 bits per pixel, the 16-colour palette, in
 // black, silver and grey on white. Writes it as a BMP file.
 //   MakeChart <output.bmp>
-#include "app/TChartForm.h"
+#include "files/ChartPalette.h"
 #include "engine/MorseAlphabet.h"
 #include "platform/Bitmap.h"
 

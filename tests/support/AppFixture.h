@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScriptedDialogs.h"
-#include "platform/FakeClock.h"
+#include "FakeClock.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

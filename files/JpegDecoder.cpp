@@ -69,6 +69,6 @@ QImage DecodeJpeg(const QByteArray& bytes) {
     QImage image;
     const int code = Decode(bytes, image);
     if (code != 0)
-        throw FrameworkError("JPEG error #" + std::to_string(code));
+        throw FrameworkError(QStringLiteral("JPEG error #%1").arg(code));
     return image;
 }

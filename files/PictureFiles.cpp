@@ -18,26 +18,46 @@
 namespace {
 
 std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
+unsigned Le16(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+
+// The size of the oldest BMP header, whose width and height are 16 bits wide.
+constexpr std::uint32_t CoreHeaderBytes = 12;
 
 // An uncompressed BMP must hold every row its header declares.
 bool BmpComplete(const QByteArray& bytes) {
-    if (bytes.size() < 54)
+    if (bytes.size() < 14 + 4 + CoreHeaderBytes)
         return false;
     const std::uint32_t offset = Le32(bytes, 10);
-    const auto width = static_cast<std::int32_t>(Le32(bytes, 18));
-    const auto height = static_cast<std::int32_t>(Le32(bytes, 22));
-    const unsigned bits = qFromLittleEndian<quint16>(bytes.constData() + 28);
-    const std::uint32_t compression = Le32(bytes, 30);
-    if (compression != 0 && compression != 3)
-        return true; // run-length data has no fixed size; the reader checks it
+    const std::uint32_t headerBytes = Le32(bytes, 14);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    unsigned bits = 0;
+    if (headerBytes == CoreHeaderBytes) {
+        width = static_cast<std::int32_t>(Le16(bytes, 18));
+        height = static_cast<std::int32_t>(Le16(bytes, 20));
+        bits = Le16(bytes, 24);
+    } else {
+        if (bytes.size() < 54)
+            return false;
+        // Every other header starts with the 40-byte one; a shorter one is the reader's to refuse.
+        if (headerBytes < 40)
+            return true;
+        width = static_cast<std::int32_t>(Le32(bytes, 18));
+        height = static_cast<std::int32_t>(Le32(bytes, 22));
+        bits = Le16(bytes, 28);
+        const std::uint32_t compression = Le32(bytes, 30);
+        if (compression != 0 && compression != 3)
+            return true; // run-length data has no fixed size; the reader checks it
+    }
     // 64-bit arithmetic with overflow checks: the header's numbers are the file's to choose.
     const auto absWidth = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(width)));
     const auto absHeight = static_cast<std::uint64_t>(std::llabs(static_cast<long long>(height)));
     const std::uint64_t rowBytes = ((absWidth * bits + 31) / 32) * 4;
     std::uint64_t pixelBytes = 0;
-    if (__builtin_mul_overflow(rowBytes, absHeight, &pixelBytes))
+    std::uint64_t end = 0;
+    if (__builtin_mul_overflow(rowBytes, absHeight, &pixelBytes) || __builtin_add_overflow(offset, pixelBytes, &end))
         return false;
-    return offset + pixelBytes <= static_cast<std::uint64_t>(bytes.size());
+    return end <= static_cast<std::uint64_t>(bytes.size());
 }
 
 // No picture the readers accept needs a larger file: Qt's readers refuse images beyond
@@ -49,7 +69,7 @@ constexpr qint64 MaxPictureFileBytes = 128LL * 1024 * 1024;
 QByteArray ReadFile(const QString& path) {
     FileBytes file = ReadRegularFile(path, MaxPictureFileBytes);
     if (file.status == ReadStatus::CannotOpen)
-        throw FrameworkError(("Cannot open file " + path).toStdString());
+        throw FrameworkError("Cannot open file " + path);
     return std::move(file.bytes);
 }
 
@@ -75,7 +95,7 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     if (!IsPictureKind(extension))
-        throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
+        throw FrameworkError("Unknown picture file extension (." + extension + ")");
     return DecodePictureOfAnyKind(ReadFile(path), extension);
 }
 
@@ -99,10 +119,10 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
         return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::Enhanced));
     if (kind == QLatin1String("wmf"))
         return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::WindowsMetafile));
-    throw FrameworkError(("Unknown picture file extension (." + extension + ")").toStdString());
+    throw FrameworkError("Unknown picture file extension (." + extension + ")");
 }
 
 void SavePictureFile(const Graphic& graphic, const QString& path) {
     if (ReplaceFile(path, graphic.Encode()) != ReplaceStatus::Replaced)
-        throw FrameworkError(("Cannot create file " + path).toStdString());
+        throw FrameworkError("Cannot create file " + path);
 }

@@ -55,13 +55,13 @@ QString ReadTextFile(const QString& path) {
     case ReadStatus::Read:
         return DecodeText(file.bytes);
     case ReadStatus::NotRegular:
-        throw FrameworkError(("Cannot open file " + path + ": not a regular file").toStdString());
+        throw FrameworkError("Cannot open file " + path + ": not a regular file");
     case ReadStatus::TooLarge:
-        throw FrameworkError(("Cannot open file " + path + ": larger than 64 MiB").toStdString());
+        throw FrameworkError("Cannot open file " + path + ": larger than 64 MiB");
     case ReadStatus::CannotOpen:
         break;
     }
-    throw FrameworkError(("Cannot open file " + path).toStdString());
+    throw FrameworkError("Cannot open file " + path);
 }
 
 void WriteTextFile(const QString& path, const QString& text) {
@@ -71,7 +71,7 @@ void WriteTextFile(const QString& path, const QString& text) {
     case ReplaceStatus::Replaced:
         return;
     case ReplaceStatus::CannotCreate:
-        throw FrameworkError(("Cannot create file " + path).toStdString());
+        throw FrameworkError("Cannot create file " + path);
     case ReplaceStatus::WriteFailed:
         break;
     }
