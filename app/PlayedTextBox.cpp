@@ -15,7 +15,8 @@ constexpr std::chrono::milliseconds LongParagraphUpdates{250};
 
 void PlayedTextBox::Show(const std::shared_ptr<const std::u32string>& text, size_t count) {
     QTextDocument& document = *box_.document();
-    const bool growing = text == shownText_ && count >= shownCount_ && document.revision() == shownRevision_;
+    const bool growing =
+        text == shownText_ && count >= shownCount_ && document.revision() == shownRevision_;
     if (growing) {
         wantedCount_ = count;
         const auto now = std::chrono::steady_clock::now();
@@ -37,7 +38,8 @@ void PlayedTextBox::Flush() {
         return;
     QTextCursor end(&document);
     end.movePosition(QTextCursor::End);
-    end.insertText(DisplayTextOf(std::u32string_view(*shownText_).substr(shownCount_, wantedCount_ - shownCount_)));
+    end.insertText(DisplayTextOf(
+        std::u32string_view(*shownText_).substr(shownCount_, wantedCount_ - shownCount_)));
     shownCount_ = wantedCount_;
     shownRevision_ = document.revision();
     shownAt_ = std::chrono::steady_clock::now();

@@ -11,7 +11,7 @@
 // the box's last paragraph is very long the box catches up at most a few times a
 // second, which keeps the cost per character flat however long the paragraph grows.
 class PlayedTextBox {
-public:
+  public:
     explicit PlayedTextBox(QPlainTextEdit& box) : box_(box) {}
 
     // Shows the first `count` characters of `text` (line breaks as CR LF), possibly a
@@ -20,7 +20,7 @@ public:
     // Shows at once whatever Show left waiting.
     void Flush();
 
-private:
+  private:
     QPlainTextEdit& box_;
     // What the box holds: the first shownCount_ characters of shownText_, as of the
     // box's document revision shownRevision_; and what it should hold.

@@ -32,17 +32,19 @@ void SetTextColour(QLabel* label, const QColor& colour) {
 
 // The artwork is shown squeezed into the picture area, as the picture stretches it.
 class StretchedGraphic : public Graphic {
-public:
+  public:
     StretchedGraphic(QImage image, QSize size) : image_(std::move(image)), size_(size) {}
     int Width() const override { return size_.width(); }
     int Height() const override { return size_.height(); }
     void Draw(QPainter& painter, const QRect&) const override {
         painter.drawImage(QRect(QPoint(0, 0), size_), image_);
     }
-    std::unique_ptr<Graphic> Clone() const override { return std::make_unique<StretchedGraphic>(*this); }
+    std::unique_ptr<Graphic> Clone() const override {
+        return std::make_unique<StretchedGraphic>(*this);
+    }
     QByteArray Encode() const override { return {}; }
 
-private:
+  private:
     QImage image_;
     QSize size_;
 };
@@ -68,7 +70,8 @@ QImage CopyrightSign() {
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
     // No title-bar buttons at all; always on top.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowStaysOnTopHint);
     setFixedSize(537, 435);
     setFont(WindowFont());
 
@@ -76,7 +79,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     Image1->setGeometry(0, 0, 537, 369);
     QFile artwork(QStringLiteral(":/About.jpg"));
     artwork.open(QIODevice::ReadOnly);
-    Image1->SetGraphic(std::make_unique<StretchedGraphic>(DecodeJpeg(artwork.readAll()), QSize(537, 369)));
+    Image1->SetGraphic(
+        std::make_unique<StretchedGraphic>(DecodeJpeg(artwork.readAll()), QSize(537, 369)));
 
     Label6 = new QLabel(QStringLiteral("The Sindrel developers"), this);
     Label6->setGeometry(0, 355, 137, 13);
@@ -97,13 +101,16 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     Image2 = new QLabel(this);
     Image2->setGeometry(40, 56, 345, 297);
     Image2->setToolTip(QStringLiteral("Pelmark Software"));
-    WebsiteLbl = AddLink(QStringLiteral("Website: Pelmark Software"), {414, 369, 115, 13}, WebAddress);
-    EmailLbl = AddLink(QStringLiteral("E-mail: ") + MakerEmail, {8, 369, 174, 13}, QStringLiteral("or ") + MakerSecondEmail);
+    WebsiteLbl =
+        AddLink(QStringLiteral("Website: Pelmark Software"), {414, 369, 115, 13}, WebAddress);
+    EmailLbl = AddLink(QStringLiteral("E-mail: ") + MakerEmail, {8, 369, 174, 13},
+                       QStringLiteral("or ") + MakerSecondEmail);
     Label2 = new QLabel(QStringLiteral("Logo done by: Quintel Systems"), this);
     Label2->setGeometry(194, 355, 149, 13);
     SetTextColour(Label2, Qt::red);
     Label2->setToolTip(QStringLiteral("Logo by the Quintel Systems studio"));
-    QuintelLbl = AddLink(QStringLiteral("Contact Quintel Systems"), {209, 369, 118, 13}, StudioEmail);
+    QuintelLbl =
+        AddLink(QStringLiteral("Contact Quintel Systems"), {209, 369, 118, 13}, StudioEmail);
     Label3 = new QLabel(QStringLiteral("Dorvane Version 1.1"), this);
     Label3->setGeometry(8, 390, 150, 13);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
@@ -117,7 +124,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
         if (label->text().isEmpty() || label->sizeHint().width() <= label->width())
             continue;
         const int width = label->sizeHint().width();
-        label->setGeometry(std::min(label->x(), this->width() - width - 2), label->y(), width, label->height());
+        label->setGeometry(std::min(label->x(), this->width() - width - 2), label->y(), width,
+                           label->height());
     }
 
     // Every part of the window reports mouse movement to the highlight rule; only the
@@ -151,11 +159,17 @@ void TAboutForm::Highlight(QLabel* link) {
         SetTextColour(each, each == link ? QColor(0, 128, 0) : QColor(0, 0, 255));
 }
 
-void TAboutForm::WebsiteLblClick() { Dialogs().OpenUrl(WebAddress); }
+void TAboutForm::WebsiteLblClick() {
+    Dialogs().OpenUrl(WebAddress);
+}
 
-void TAboutForm::EmailLblClick() { Dialogs().OpenUrl(QStringLiteral("mailto:") + MakerEmail); }
+void TAboutForm::EmailLblClick() {
+    Dialogs().OpenUrl(QStringLiteral("mailto:") + MakerEmail);
+}
 
-void TAboutForm::QuintelLblClick() { Dialogs().OpenUrl(QStringLiteral("mailto:") + StudioEmail); }
+void TAboutForm::QuintelLblClick() {
+    Dialogs().OpenUrl(QStringLiteral("mailto:") + StudioEmail);
+}
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {

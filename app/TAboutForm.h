@@ -10,7 +10,7 @@ class TImage;
 // the mouse.
 class TAboutForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TAboutForm(QWidget* parent = nullptr);
 
     void WebsiteLblClick();
@@ -41,10 +41,10 @@ public:
     QString MakerSecondEmail = QStringLiteral("pelmark@example.org");
     QString StudioEmail = QStringLiteral("studio@quintel.example.org");
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Highlight(QLabel* link);
     QLabel* AddLink(const QString& caption, QRect geometry, const QString& hint);
 };

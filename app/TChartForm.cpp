@@ -38,7 +38,9 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     CentreOnScreenWhenShown(*this);
 }
 
-const Picture& TChartForm::Chart() const { return Image1->GetPicture(); }
+const Picture& TChartForm::Chart() const {
+    return Image1->GetPicture();
+}
 
 void TChartForm::CopyBtnClick() {
     if (const Bitmap* chart = Image1->GetPicture().AsBitmap())

@@ -11,7 +11,7 @@ class TImage;
 // pixel format and palette.
 class TChartForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TChartForm(QWidget* parent = nullptr);
 
     // Puts the whole chart picture, with its palette, on the clipboard.

@@ -1,11 +1,11 @@
 #include "TMainForm.h"
 
-#include "files/PictureFiles.h"
 #include "TAboutForm.h"
 #include "TChartForm.h"
-#include "files/TextFiles.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
+#include "files/PictureFiles.h"
+#include "files/TextFiles.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
@@ -53,11 +53,17 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 
 // ---- Start and end ---------------------------------------------------------
 
-QString TMainForm::ProgramFolder() const { return DirLbl->text(); }
+QString TMainForm::ProgramFolder() const {
+    return DirLbl->text();
+}
 
-void TMainForm::ShowSpeedText(const QString& text) { StatusBar1->SetPanelText(1, text); }
+void TMainForm::ShowSpeedText(const QString& text) {
+    StatusBar1->SetPanelText(1, text);
+}
 
-void TMainForm::SettingsBtnClick() { SettingsForm->exec(); }
+void TMainForm::SettingsBtnClick() {
+    SettingsForm->exec();
+}
 
 void TMainForm::ShutDown() {
     shuttingDown_ = true;
@@ -83,8 +89,9 @@ void TMainForm::LoadTextBtnClick() {
     if (!OpenDialog1.Execute())
         return;
     const QString text = ReadTextFile(OpenDialog1.FileName);
-    RichEdit1->setWordWrapMode(HasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere
-                                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    RichEdit1->setWordWrapMode(HasLongUnbrokenRun(text)
+                                   ? QTextOption::WrapAnywhere
+                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
     RichEdit1->setPlainText(text);
 }
 
@@ -117,9 +124,13 @@ void TMainForm::LoadImageBtnClick() {
     ScrollBox1->verticalScrollBar()->setValue(0);
 }
 
-void TMainForm::ViewChartBtnClick() { ChartForm->exec(); }
+void TMainForm::ViewChartBtnClick() {
+    ChartForm->exec();
+}
 
-void TMainForm::AboutBtnClick() { AboutForm->exec(); }
+void TMainForm::AboutBtnClick() {
+    AboutForm->exec();
+}
 
 // ---- Keying ----------------------------------------------------------------
 
@@ -127,7 +138,9 @@ void TMainForm::PlayLetter(char32_t letter) {
     KeyLetter(letter, SettingsForm->Keying(), *this);
 }
 
-void TMainForm::PlayTone(int pitch, int duration) { SoundTone(ToneBuffer, pitch, duration, timeline_); }
+void TMainForm::PlayTone(int pitch, int duration) {
+    SoundTone(ToneBuffer, pitch, duration, timeline_);
+}
 
 void TMainForm::PreviewTone(int pitch, int duration) {
     KeyingTimeline untimed;
@@ -151,11 +164,14 @@ void TMainForm::DrawSymbol(int width, Colour colour) {
     // An empty bar touches nothing, not even a picture of another kind.
     if (width > 0 && height > 0)
         Image1->FillRect(CursorX, CursorY, width, height, colour);
-    CursorX = static_cast<int>(std::clamp<long long>(static_cast<long long>(CursorX) + width, INT_MIN, INT_MAX));
+    CursorX = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(CursorX) + width, INT_MIN, INT_MAX));
     AppClock().ProcessMessages();
 }
 
-void TMainForm::Pause(int ms) { timeline_.Wait(ms); }
+void TMainForm::Pause(int ms) {
+    timeline_.Wait(ms);
+}
 
 // ---- Playback run ----------------------------------------------------------
 
@@ -193,13 +209,15 @@ void TMainForm::PlayRun() {
         std::shared_ptr<const std::u32string> text = InputText();
         const RunWidths widths = settings.Widths();
         const int imageWidth = settings.SettingValue(Setting::ImageWidth);
-        SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(), settings.CanvasColour());
+        SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(),
+                       settings.CanvasColour());
         timeline_.Start();
 
         for (size_t position = 1; position <= text->size(); ++position) {
             const auto length = static_cast<long long>(text->size());
             const auto currentLength = static_cast<long long>(InputText()->size());
-            StatusBar1->SetPanelText(0, ProgressText(static_cast<long long>(position), length, currentLength));
+            StatusBar1->SetPanelText(
+                0, ProgressText(static_cast<long long>(position), length, currentLength));
             playedText_->Show(text, position);
             AppClock().ProcessMessages();
             PlayLetter((*text)[position - 1]);

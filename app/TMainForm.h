@@ -22,7 +22,7 @@ class TStatusBar;
 // status bar. Its handlers play the input text as Morse code.
 class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     Q_OBJECT
-public:
+  public:
     explicit TMainForm(QWidget* parent = nullptr);
 
     // Keys one character completely, with the settings of the moment.
@@ -91,22 +91,29 @@ public:
     TStatusBar* StatusBar1;
     QLabel* DirLbl;
 
-    TFileDialog OpenDialog1{TFileDialog::Kind::Open, QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"), {}, false};
-    TFileDialog SaveDialog1{TFileDialog::Kind::Save, QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"),
+    TFileDialog OpenDialog1{TFileDialog::Kind::Open,
+                            QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"),
+                            {},
+                            false};
+    TFileDialog SaveDialog1{TFileDialog::Kind::Save,
+                            QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"),
                             QStringLiteral(".txt"), false};
-    TFileDialog SavePicDlg{TFileDialog::Kind::Save, QStringLiteral("Bitmaps (*.bmp)|*.bmp"), QStringLiteral(".bmp"), true};
-    TFileDialog OpenPicDlg{TFileDialog::Kind::Open,
-                           QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-                                          "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-                                          "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
-                                          "Metafiles (*.wmf)|*.wmf"),
+    TFileDialog SavePicDlg{TFileDialog::Kind::Save, QStringLiteral("Bitmaps (*.bmp)|*.bmp"),
                            QStringLiteral(".bmp"), true};
+    TFileDialog OpenPicDlg{
+        TFileDialog::Kind::Open,
+        QStringLiteral(
+            "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
+            "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+            "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
+            "Metafiles (*.wmf)|*.wmf"),
+        QStringLiteral(".bmp"), true};
 
-protected:
+  protected:
     // Closing the window presses Exit.
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Pause(int ms) override;
     // One playback run, from Go to its end.
     void PlayRun();

@@ -1,8 +1,8 @@
 // The main window's controls at their fixed client positions and sizes.
 #include "TMainForm.h"
 
-#include "platform/FormKeys.h"
 #include "platform/Fonts.h"
+#include "platform/FormKeys.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
@@ -102,9 +102,9 @@ void TMainForm::SetUpLayout() {
     DirLbl->setGeometry(304, 8, 27, 13);
     DirLbl->hide();
 
-    const QList<QWidget*> tabOrder = {GoBtn,        StopBtn,      PauseBtn,     SettingsBtn,
-                                      ClearTextBtn, LoadTextBtn,  SaveTextBtn,  ViewChartBtn,
-                                      LoadImageBtn, SaveImageBtn, AboutBtn,     ExitBtn,
+    const QList<QWidget*> tabOrder = {GoBtn,        StopBtn,      PauseBtn,    SettingsBtn,
+                                      ClearTextBtn, LoadTextBtn,  SaveTextBtn, ViewChartBtn,
+                                      LoadImageBtn, SaveImageBtn, AboutBtn,    ExitBtn,
                                       RichEdit1,    RichEdit2,    ScrollBox1};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);

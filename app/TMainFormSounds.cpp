@@ -18,8 +18,9 @@ void TMainForm::LoadSounds() {
     try {
         if (InitSoundDevice()) {
             const QString path = DirLbl->text() + TonesFolder + QStringLiteral("Tone001.wav");
-            ToneBuffer = LoadWaveFile(path.toStdString(), BufferFrequencyControl | BufferPanControl |
-                                                              BufferVolumeControl);
+            ToneBuffer =
+                LoadWaveFile(path.toStdString(),
+                             BufferFrequencyControl | BufferPanControl | BufferVolumeControl);
             loaded = ToneBuffer != -1;
             if (loaded)
                 PreviewBuffer = DuplicateSoundSlot(ToneBuffer);
@@ -29,9 +30,10 @@ void TMainForm::LoadSounds() {
     }
     SoundsLoaded = loaded;
     if (!loaded) {
-        Dialogs().MessageDlg(QStringLiteral("Error loading WAV sounds. Please make sure the 'Tones' folder "
-                                            "exists in the directory of this program. - LoadSounds()"),
-                             MsgDlgType::mtError, false);
+        Dialogs().MessageDlg(
+            QStringLiteral("Error loading WAV sounds. Please make sure the 'Tones' folder "
+                           "exists in the directory of this program. - LoadSounds()"),
+            MsgDlgType::mtError, false);
     }
 }
 

@@ -34,17 +34,21 @@ int main(int argc, char* argv[]) {
     SetDialogs(&dialogs);
     CreateForms();
     MainForm->show();
-    const QByteArray line = "the quick brown fox jumps over the lazy dog and runs far away again\r\n";
+    const QByteArray line =
+        "the quick brown fox jumps over the lazy dog and runs far away again\r\n";
     const QByteArray words = "the quick brown fox jumps over the lazy dog ";
     struct Case {
         const char* name;
         QByteArray bytes;
     };
     const std::vector<Case> cases = {
-        {"5 MB of prose, 70-character lines", Bytes(5 << 20, [&](qsizetype i) { return line[i % line.size()]; })},
-        {"1 MB without a line break", Bytes(1 << 20, [&](qsizetype i) { return words[i % words.size()]; })},
+        {"5 MB of prose, 70-character lines",
+         Bytes(5 << 20, [&](qsizetype i) { return line[i % line.size()]; })},
+        {"1 MB without a line break",
+         Bytes(1 << 20, [&](qsizetype i) { return words[i % words.size()]; })},
         {"1 MB of NUL bytes", QByteArray(1 << 20, '\0')},
-        {"1 MB of control bytes", Bytes(1 << 20, [](qsizetype i) { return static_cast<char>(1 + i % 8); })},
+        {"1 MB of control bytes",
+         Bytes(1 << 20, [](qsizetype i) { return static_cast<char>(1 + i % 8); })},
     };
     QTemporaryDir folder;
     for (const Case& c : cases) {
@@ -61,7 +65,8 @@ int main(int argc, char* argv[]) {
         MainForm->LoadTextBtn->click();
         MainForm->repaint();
         QApplication::processEvents();
-        std::printf("load %-36s %7.3f s (%lld characters in the box)\n", c.name, static_cast<double>(timer.nsecsElapsed()) / 1e9,
+        std::printf("load %-36s %7.3f s (%lld characters in the box)\n", c.name,
+                    static_cast<double>(timer.nsecsElapsed()) / 1e9,
                     static_cast<long long>(MainForm->RichEdit1->document()->characterCount()));
     }
     DestroyForms();

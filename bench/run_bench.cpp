@@ -5,24 +5,25 @@
 // Run it from the program folder (build/release/bin), which holds the tone.
 #include "app/Application.h"
 #include "app/TMainForm.h"
-#include "support/FakeClock.h"
 #include "platform/TCSpinEdit.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
+#include "support/FakeClock.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <chrono>
-#include <utility>
-#include <vector>
 #include <cstdio>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // Text as a user would load it: words and lines of about sixty characters.
 QString SampleText(int length) {
-    const QString line = QStringLiteral("the quick brown fox jumps over the lazy dog 0123456789 ok\n");
+    const QString line =
+        QStringLiteral("the quick brown fox jumps over the lazy dog 0123456789 ok\n");
     QString text;
     while (text.size() < length)
         text += line;
@@ -32,9 +33,9 @@ QString SampleText(int length) {
 // Windows made afresh with every duration at its minimum.
 void CreateFastForms() {
     CreateForms();
-    for (TCSpinEdit* box : {SettingsForm->DotLengthEdit, SettingsForm->DashLengthEdit,
-                            SettingsForm->DotDashPauseEdit, SettingsForm->SpacePauseEdit,
-                            SettingsForm->LetterPauseEdit})
+    for (TCSpinEdit* box :
+         {SettingsForm->DotLengthEdit, SettingsForm->DashLengthEdit, SettingsForm->DotDashPauseEdit,
+          SettingsForm->SpacePauseEdit, SettingsForm->LetterPauseEdit})
         box->SetValue(1);
     MainForm->show();
 }
@@ -59,14 +60,16 @@ std::pair<double, double> ParagraphCost(int length, int part) {
     // The progress text changes once for each character played: its changes time the run.
     std::vector<std::chrono::steady_clock::time_point> shown;
     shown.reserve(static_cast<size_t>(length) + 2);
-    QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet, [&shown](int panel, const QString&) {
-        if (panel == 0)
-            shown.push_back(std::chrono::steady_clock::now());
-    });
+    QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet,
+                     [&shown](int panel, const QString&) {
+                         if (panel == 0)
+                             shown.push_back(std::chrono::steady_clock::now());
+                     });
     MainForm->GoBtnClick();
     DestroyForms();
     const auto perCharacter = [&](size_t from, size_t to) {
-        return std::chrono::duration<double, std::micro>(shown[to] - shown[from]).count() / static_cast<double>(to - from);
+        return std::chrono::duration<double, std::micro>(shown[to] - shown[from]).count() /
+               static_cast<double>(to - from);
     };
     // The first change is "Playing." at the start, the last "Ready." at the end.
     return {perCharacter(1, static_cast<size_t>(part) + 1),
@@ -86,11 +89,13 @@ int main(int argc, char* argv[]) {
         const double cost = MicrosecondsPerCharacter(length);
         if (first == 0)
             first = cost;
-        std::printf("playback run, %6d characters: %8.1f us per character (%.2f x the 1,000-character cost)\n",
+        std::printf("playback run, %6d characters: %8.1f us per character (%.2f x the "
+                    "1,000-character cost)\n",
                     length, cost, cost / first);
     }
     const auto [firstPart, lastPart] = ParagraphCost(100000, 10000);
-    std::printf("one 100,000-character paragraph: first 10,000 %8.1f us per character, last 10,000 %8.1f us (%.2f x)\n",
+    std::printf("one 100,000-character paragraph: first 10,000 %8.1f us per character, last 10,000 "
+                "%8.1f us (%.2f x)\n",
                 firstPart, lastPart, lastPart / firstPart);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

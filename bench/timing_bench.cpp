@@ -12,7 +12,6 @@
 //   quiet   the run alone (a loaded machine is this mode with load around it);
 //   stalls  the window thread is blocked for 100, 300 and 1000 ms at random moments;
 //   idle    the run starts after a minute with nothing sounding.
-#include "support/ToneEdges.h"
 #include "app/Application.h"
 #include "app/TMainForm.h"
 #include "engine/MorseAlphabet.h"
@@ -21,16 +20,17 @@
 #include "sound/Mixer.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
+#include "support/ToneEdges.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -79,9 +79,10 @@ Expected ExpectedLengths(const std::u32string& text, const Preset& p) {
 // The tone's buffer as the run sees it, counting the tones started, so that a stall
 // can be matched to the silence it falls in.
 class CountingBuffer : public SoundBuffer {
-public:
+  public:
     explicit CountingBuffer(std::shared_ptr<SoundBuffer> inner) : inner_(std::move(inner)) {}
-    bool Play(std::uint32_t flags, std::optional<ScheduledTime> at, std::optional<Clock::Duration> length) override {
+    bool Play(std::uint32_t flags, std::optional<ScheduledTime> at,
+              std::optional<Clock::Duration> length) override {
         ++plays;
         return inner_->Play(flags, at, length);
     }
@@ -91,7 +92,7 @@ public:
     std::shared_ptr<SoundBuffer> Duplicate() override { return inner_->Duplicate(); }
     int plays = 0;
 
-private:
+  private:
     std::shared_ptr<SoundBuffer> inner_;
 };
 
@@ -113,7 +114,9 @@ std::vector<float> ReadCapture(const QString& file, qint64 offset, bool isFloat)
         if (isFloat)
             std::memcpy(&left[i], bytes.constData() + i * frameBytes, 4);
         else
-            left[i] = static_cast<float>(qFromLittleEndian<qint16>(bytes.constData() + i * frameBytes)) / 32768.0f;
+            left[i] =
+                static_cast<float>(qFromLittleEndian<qint16>(bytes.constData() + i * frameBytes)) /
+                32768.0f;
     }
     return left;
 }
@@ -133,9 +136,11 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir folder;
     QDir(folder.path()).mkdir(QStringLiteral("Tones"));
-    QFile::copy(QStringLiteral(SINDREL_DATA_DIR "/Tones/Tone001.wav"), folder.filePath(QStringLiteral("Tones/Tone001.wav")));
+    QFile::copy(QStringLiteral(SINDREL_DATA_DIR "/Tones/Tone001.wav"),
+                folder.filePath(QStringLiteral("Tones/Tone001.wav")));
     const bool disk = !parser.isSet("capture");
-    const QString capture = disk ? folder.filePath(QStringLiteral("stream.raw")) : parser.value("capture");
+    const QString capture =
+        disk ? folder.filePath(QStringLiteral("stream.raw")) : parser.value("capture");
     if (disk) {
         // The disk driver sleeps whole milliseconds per period; rounded up, it runs a
         // little slow, as a sound card's clock may.
@@ -152,7 +157,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the tone did not load\n");
         return 1;
     }
-    auto counting = std::make_shared<CountingBuffer>(SoundTable[static_cast<size_t>(ToneBuffer)].Buffer);
+    auto counting =
+        std::make_shared<CountingBuffer>(SoundTable[static_cast<size_t>(ToneBuffer)].Buffer);
     SoundTable[static_cast<size_t>(ToneBuffer)].Buffer = counting;
     const Preset preset;
     SettingsForm->DotLengthEdit->SetValue(preset.dot);
@@ -160,7 +166,8 @@ int main(int argc, char* argv[]) {
     SettingsForm->DotDashPauseEdit->SetValue(preset.gap);
     SettingsForm->SpacePauseEdit->SetValue(preset.space);
     SettingsForm->LetterPauseEdit->SetValue(preset.letter);
-    const QString text = QStringLiteral("cq cq de sindrel the quick brown fox jumps over 1234567890 ok").left(60);
+    const QString text =
+        QStringLiteral("cq cq de sindrel the quick brown fox jumps over 1234567890 ok").left(60);
     MainForm->show();
     MainForm->RichEdit1->setPlainText(text);
     const SDL_AudioSpec spec = OpenedSoundDevice->Spec();
@@ -192,7 +199,8 @@ int main(int argc, char* argv[]) {
     MainForm->GoBtnClick();
     // Let the last tone and its fade reach the output and the capture.
     ProcessEventsFor(800ms);
-    const std::vector<float> left = ReadCapture(capture, offset, disk && spec.format == AUDIO_F32SYS);
+    const std::vector<float> left =
+        ReadCapture(capture, offset, disk && spec.format == AUDIO_F32SYS);
     const int rate = disk ? spec.freq : parser.value("capture-rate").toInt();
     DestroyForms();
     ReleaseSoundLayer();
@@ -200,8 +208,8 @@ int main(int argc, char* argv[]) {
     const ToneEdges edges = FindToneEdges(left, rate, 700.0);
     const Expected expected = ExpectedLengths(text.toStdU32String(), preset);
     const size_t found = std::min(edges.rises.size(), edges.falls.size());
-    std::printf("%s, %s: %zu of %zu tones found", disk ? "disk driver" : "sound server", qPrintable(mode), found,
-                expected.tones.size());
+    std::printf("%s, %s: %zu of %zu tones found", disk ? "disk driver" : "sound server",
+                qPrintable(mode), found, expected.tones.size());
     std::printf(" (the stream was %s when Go was pressed)\n", closedAtGo ? "closed, idle" : "open");
     if (found != expected.tones.size()) {
         // Where the recording first departs from the text: a split or a lost tone.
@@ -209,8 +217,8 @@ int main(int argc, char* argv[]) {
         for (size_t i = 0; i < found && i < expected.tones.size(); ++i) {
             const double length = (edges.falls[i] - edges.rises[i]) / framesPerMs;
             if (std::fabs(length - expected.tones[i]) > 1) {
-                std::printf("  tone %zu: %.1f ms where %.0f ms belonged, at %.1f s\n", i, length, expected.tones[i],
-                            edges.rises[i] / rate);
+                std::printf("  tone %zu: %.1f ms where %.0f ms belonged, at %.1f s\n", i, length,
+                            expected.tones[i], edges.rises[i] / rate);
                 break;
             }
         }
@@ -227,10 +235,12 @@ int main(int argc, char* argv[]) {
     double worstSilence = 0;
     double longestStalled = 0;
     for (size_t i = 0; i < found; ++i) {
-        worstTone = std::max(worstTone, std::fabs((edges.falls[i] - edges.rises[i]) / framesPerMs - expected.tones[i]));
+        worstTone = std::max(worstTone, std::fabs((edges.falls[i] - edges.rises[i]) / framesPerMs -
+                                                  expected.tones[i]));
         if (i == 0)
             continue;
-        const double error = (edges.rises[i] - edges.falls[i - 1]) / framesPerMs - expected.silences[i];
+        const double error =
+            (edges.rises[i] - edges.falls[i - 1]) / framesPerMs - expected.silences[i];
         if (stalledSilences.contains(static_cast<int>(i)))
             longestStalled = std::max(longestStalled, error);
         else
@@ -240,12 +250,14 @@ int main(int argc, char* argv[]) {
                         (edges.falls[i] - edges.rises[i]) / framesPerMs - expected.tones[i],
                         stalledSilences.contains(static_cast<int>(i)) ? " (stall)" : "");
     }
-    std::printf("  output clock: %.5f of the nominal %d frames per second\n", framesPerMs * 1000 / rate, rate);
+    std::printf("  output clock: %.5f of the nominal %d frames per second\n",
+                framesPerMs * 1000 / rate, rate);
     std::printf("  largest error of any tone: %.4f ms\n", worstTone);
     std::printf("  largest error of any silence without a stall: %.4f ms\n", worstSilence);
     if (mode == "stalls")
-        std::printf("  %zu silences held a stall; the longest grew by %.1f ms\n", stalledSilences.size(), longestStalled);
-    std::printf("  shortest rise (10%%-90%%): %.2f ms, shortest fall: %.2f ms\n", edges.shortestRise / framesPerMs,
-                edges.shortestFall / framesPerMs);
+        std::printf("  %zu silences held a stall; the longest grew by %.1f ms\n",
+                    stalledSilences.size(), longestStalled);
+    std::printf("  shortest rise (10%%-90%%): %.2f ms, shortest fall: %.2f ms\n",
+                edges.shortestRise / framesPerMs, edges.shortestFall / framesPerMs);
     return 0;
 }

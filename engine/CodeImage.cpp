@@ -9,7 +9,9 @@ int CodeImageHeight(const RowLayout& layout, int rowTop) {
     return 2 * layout.rowSpace + rowTop + layout.lineHeight;
 }
 
-int NextRowTop(const RowLayout& layout, int rowTop) { return rowTop + layout.rowSpace + layout.lineHeight; }
+int NextRowTop(const RowLayout& layout, int rowTop) {
+    return rowTop + layout.rowSpace + layout.lineHeight;
+}
 
 bool RowIsFull(int imageWidth, int cursorX, const RunWidths& widths) {
     const long long margin = 5LL * (static_cast<long long>(widths.symbolSpace) + widths.dotWidth +
@@ -17,7 +19,9 @@ bool RowIsFull(int imageWidth, int cursorX, const RunWidths& widths) {
     return imageWidth - margin < cursorX;
 }
 
-int FollowingScrollX(int cursorX) { return cursorX - 500; }
+int FollowingScrollX(int cursorX) {
+    return cursorX - 500;
+}
 
 void SetUpCodeImage(TImage& image, const Picture& chart, int width, const RowLayout& layout,
                     Colour canvas) {

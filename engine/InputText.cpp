@@ -30,7 +30,12 @@ QString DisplayTextOf(std::u32string_view text) {
 QString ProgressText(long long position, long long length, long long currentLength) {
     const auto percent =
         static_cast<long long>(static_cast<double>(position) / static_cast<double>(length) * 100);
-    return QStringLiteral("%1% - Playing letter %2 of %3").arg(percent).arg(position).arg(currentLength);
+    return QStringLiteral("%1% - Playing letter %2 of %3")
+        .arg(percent)
+        .arg(position)
+        .arg(currentLength);
 }
 
-QString LengthText(long long length) { return QStringLiteral("Length: %1 letters").arg(length); }
+QString LengthText(long long length) {
+    return QStringLiteral("Length: %1 letters").arg(length);
+}

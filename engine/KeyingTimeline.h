@@ -10,7 +10,7 @@
 // time on the schedule and their length, so a stalled window thread cannot stretch or
 // cut one; a stall can only lengthen the silence it falls in.
 class KeyingTimeline {
-public:
+  public:
     // Starts a new schedule at the current time: at the start of a run and after a
     // pause, the moments where the sound output may place it afresh.
     void Start();
@@ -27,7 +27,7 @@ public:
     // instead of rushing to catch up.
     void Wait(int ms);
 
-private:
+  private:
     bool active_ = false;
     std::uint64_t schedule_ = 0;
     Clock::TimePoint scheduled_{};

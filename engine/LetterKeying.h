@@ -19,7 +19,7 @@ struct KeyingValues {
 
 // What keying a character does to the world.
 class KeyingActions {
-public:
+  public:
     virtual ~KeyingActions() = default;
     // Paints a bar of `width` pixels at the drawing cursor and moves the cursor past it.
     virtual void DrawSymbol(int width, Colour colour) = 0;

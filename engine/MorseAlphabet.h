@@ -15,7 +15,9 @@ struct MorseEntry {
 std::span<const MorseEntry> MorseAlphabet();
 
 // True for the space character (code 32) alone, which keys a pause.
-constexpr bool IsSpaceLetter(char32_t letter) { return letter == U' '; }
+constexpr bool IsSpaceLetter(char32_t letter) {
+    return letter == U' ';
+}
 
 // The code of `letter`, or an empty view when it has no entry. Capitals key as small
 // letters; the small accented letters á ä é ñ ö ü key as their capitals.

@@ -15,8 +15,12 @@ extern "C" {
 namespace {
 
 // Little-endian numbers of 32 and 16 bits at byte `at`.
-std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-std::uint16_t Le16(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+std::uint32_t Le32(const QByteArray& bytes, qsizetype at) {
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+std::uint16_t Le16(const QByteArray& bytes, qsizetype at) {
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
 
 // The converter trusts the sizes and offsets written in the file; check that every
 // record, and the header's description, lies inside the file before handing it over.
@@ -66,12 +70,12 @@ QByteArray EnhancedToSvg(QByteArray bytes) {
     options.svgDelimiter = true;
     char* svg = nullptr;
     size_t length = 0;
-    const int ok = emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &svg, &length, &options);
+    const int ok =
+        emf2svg(bytes.data(), static_cast<size_t>(bytes.size()), &svg, &length, &options);
     QByteArray result = ok && svg ? QByteArray(svg, static_cast<qsizetype>(length)) : QByteArray();
     std::free(svg);
     return result;
 }
-
 
 // The renderer sizes its buffers from the header: check that the header describes this
 // file before handing it over, so that a lying header cannot make it allocate gigabytes.
@@ -83,7 +87,8 @@ bool WindowsMetafileHeaderFits(const QByteArray& bytes) {
     const std::uint32_t type = Le16(bytes, header);
     const std::uint32_t headerWords = Le16(bytes, header + 2);
     const std::uint64_t maxRecordBytes = 2ULL * Le32(bytes, header + 12);
-    return (type == 1 || type == 2) && headerWords == 9 && maxRecordBytes <= static_cast<std::uint64_t>(bytes.size());
+    return (type == 1 || type == 2) && headerWords == 9 &&
+           maxRecordBytes <= static_cast<std::uint64_t>(bytes.size());
 }
 
 QByteArray WindowsMetafileToSvg(QByteArray bytes) {
@@ -92,7 +97,8 @@ QByteArray WindowsMetafileToSvg(QByteArray bytes) {
     wmfAPI* api = nullptr;
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api)
             wmf_api_destroy(api);
@@ -100,7 +106,8 @@ QByteArray WindowsMetafileToSvg(QByteArray bytes) {
     }
     QByteArray svg;
     wmfD_Rect bounds{};
-    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) == wmf_E_None &&
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()),
+                     static_cast<long>(bytes.size())) == wmf_E_None &&
         wmf_scan(api, 0, &bounds) == wmf_E_None) {
         wmf_svg_t* device = WMF_SVG_GetData(api);
         unsigned int width = 0;
@@ -126,12 +133,14 @@ QByteArray WindowsMetafileToSvg(QByteArray bytes) {
 } // namespace
 
 QImage ConvertMetafile(const QByteArray& bytes, MetafileKind kind) {
-    const QByteArray svg = kind == MetafileKind::Enhanced ? EnhancedToSvg(bytes) : WindowsMetafileToSvg(bytes);
+    const QByteArray svg =
+        kind == MetafileKind::Enhanced ? EnhancedToSvg(bytes) : WindowsMetafileToSvg(bytes);
     QSvgRenderer renderer(svg);
     const QSize size = renderer.defaultSize();
     if (svg.isEmpty() || !renderer.isValid() || size.isEmpty())
         return {};
-    QImage image(size.boundedTo(QSize(MaxMetafileSide, MaxMetafileSide)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(size.boundedTo(QSize(MaxMetafileSide, MaxMetafileSide)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);

@@ -6,7 +6,8 @@
 #include <cstring>
 
 QByteArray MetafileHelperAnswer(const QByteArray& metafile, MetafileKind kind) {
-    const QImage image = ConvertMetafile(metafile, kind).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image =
+        ConvertMetafile(metafile, kind).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     const auto rowBytes = static_cast<qsizetype>(image.width()) * 4;
@@ -14,7 +15,8 @@ QByteArray MetafileHelperAnswer(const QByteArray& metafile, MetafileKind kind) {
     qToLittleEndian<quint32>(static_cast<quint32>(image.width()), answer.data());
     qToLittleEndian<quint32>(static_cast<quint32>(image.height()), answer.data() + 4);
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(answer.data() + 8 + rowBytes * y, image.constScanLine(y), static_cast<size_t>(rowBytes));
+        std::memcpy(answer.data() + 8 + rowBytes * y, image.constScanLine(y),
+                    static_cast<size_t>(rowBytes));
     return answer;
 }
 
@@ -26,12 +28,14 @@ QImage ImageFromHelperAnswer(const QByteArray& answer) {
     if (width == 0 || height == 0 || width > MaxMetafileSide || height > MaxMetafileSide ||
         answer.size() != 8 + static_cast<qsizetype>(width) * height * 4)
         return {};
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(width), static_cast<int>(height),
+                 QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     const auto rowBytes = static_cast<qsizetype>(width) * 4;
     for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), answer.constData() + 8 + rowBytes * y, static_cast<size_t>(rowBytes));
+        std::memcpy(image.scanLine(y), answer.constData() + 8 + rowBytes * y,
+                    static_cast<size_t>(rowBytes));
     return image;
 }
 

@@ -51,7 +51,8 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const std::optional<MetafileKind> kind = arguments.size() == 2 ? MetafileKindOf(arguments[1]) : std::nullopt;
+    const std::optional<MetafileKind> kind =
+        arguments.size() == 2 ? MetafileKindOf(arguments[1]) : std::nullopt;
     if (!kind)
         return 2;
     const QByteArray answer = MetafileHelperAnswer(ReadInput(), *kind);

@@ -19,7 +19,8 @@ constexpr int WallMilliseconds = 10000;
 
 // Runs in the helper's process between fork and exec: only calls safe there.
 void LimitHelper() {
-    const rlimit cpu{CpuSeconds, CpuSeconds + 1}; // past the first, SIGXCPU; past the second, SIGKILL
+    const rlimit cpu{CpuSeconds,
+                     CpuSeconds + 1}; // past the first, SIGXCPU; past the second, SIGKILL
     ::setrlimit(RLIMIT_CPU, &cpu);
     const rlimit noCore{0, 0}; // a crash leaves no core file behind
     ::setrlimit(RLIMIT_CORE, &noCore);
@@ -101,7 +102,8 @@ QImage RenderMetafile(const QByteArray& bytes, MetafileKind kind) {
     // Nothing is no metafile: no helper is started for it.
     if (bytes.isEmpty())
         throw FrameworkError("Metafile is not valid");
-    const QString helper = QCoreApplication::applicationDirPath() + QLatin1Char('/') + MetafileHelperName;
+    const QString helper =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + MetafileHelperName;
     const QImage image = ImageFromHelperAnswer(RunMetafileHelper(helper, bytes, kind));
     if (image.isNull())
         throw FrameworkError("Metafile is not valid");

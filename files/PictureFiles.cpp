@@ -17,8 +17,12 @@
 
 namespace {
 
-std::uint32_t Le32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-unsigned Le16(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); }
+std::uint32_t Le32(const QByteArray& bytes, qsizetype at) {
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+unsigned Le16(const QByteArray& bytes, qsizetype at) {
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
 
 // The size of the oldest BMP header, whose width and height are 16 bits wide.
 constexpr std::uint32_t CoreHeaderBytes = 12;
@@ -55,7 +59,8 @@ bool BmpComplete(const QByteArray& bytes) {
     const std::uint64_t rowBytes = ((absWidth * bits + 31) / 32) * 4;
     std::uint64_t pixelBytes = 0;
     std::uint64_t end = 0;
-    if (__builtin_mul_overflow(rowBytes, absHeight, &pixelBytes) || __builtin_add_overflow(offset, pixelBytes, &end))
+    if (__builtin_mul_overflow(rowBytes, absHeight, &pixelBytes) ||
+        __builtin_add_overflow(offset, pixelBytes, &end))
         return false;
     return end <= static_cast<std::uint64_t>(bytes.size());
 }
@@ -118,7 +123,8 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
     if (kind == QLatin1String("emf"))
         return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::Enhanced));
     if (kind == QLatin1String("wmf"))
-        return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::WindowsMetafile));
+        return std::make_unique<ImageGraphic>(bytes,
+                                              RenderMetafile(bytes, MetafileKind::WindowsMetafile));
     throw FrameworkError("Unknown picture file extension (." + extension + ")");
 }
 

@@ -6,7 +6,8 @@
 namespace {
 
 bool HasAt(const QByteArray& bytes, qsizetype at, QByteArrayView signature) {
-    return bytes.size() >= at + signature.size() && QByteArrayView(bytes).sliced(at, signature.size()) == signature;
+    return bytes.size() >= at + signature.size() &&
+           QByteArrayView(bytes).sliced(at, signature.size()) == signature;
 }
 
 // One name per reader: both JPEG extensions read alike.
@@ -30,8 +31,8 @@ QString PictureKindBySignature(const QByteArray& bytes) {
     // The placeable header's key, or a plain header: type 1 or 2, 9 words, version 1 or 3.
     if (HasAt(bytes, 0, "\xD7\xCD\xC6\x9A"))
         return QStringLiteral("wmf");
-    for (const char* plain : {"\x01\x00\x09\x00\x00\x01", "\x01\x00\x09\x00\x00\x03", "\x02\x00\x09\x00\x00\x01",
-                              "\x02\x00\x09\x00\x00\x03"}) {
+    for (const char* plain : {"\x01\x00\x09\x00\x00\x01", "\x01\x00\x09\x00\x00\x03",
+                              "\x02\x00\x09\x00\x00\x01", "\x02\x00\x09\x00\x00\x03"}) {
         if (HasAt(bytes, 0, QByteArrayView(plain, 6)))
             return QStringLiteral("wmf");
     }

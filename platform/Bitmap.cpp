@@ -28,9 +28,13 @@ Bitmap Bitmap::FromImage(const QImage& image) {
     return bitmap;
 }
 
-void Bitmap::SetWidth(int width) { Resize(std::max(width, 0), height_); }
+void Bitmap::SetWidth(int width) {
+    Resize(std::max(width, 0), height_);
+}
 
-void Bitmap::SetHeight(int height) { Resize(width_, std::max(height, 0)); }
+void Bitmap::SetHeight(int height) {
+    Resize(width_, std::max(height, 0));
+}
 
 void Bitmap::Resize(int width, int height) {
     const uint white = StoredValue(White);
@@ -96,7 +100,8 @@ void Bitmap::FillRect(int x, int y, int width, int height, Colour colour) {
     const int left = std::max(x, 0);
     const int top = std::max(y, 0);
     // Widen to 64 bits: a far-off cursor plus a width must not overflow.
-    const int right = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, width_));
+    const int right =
+        static_cast<int>(std::min<long long>(static_cast<long long>(x) + width, width_));
     const int bottom =
         static_cast<int>(std::min<long long>(static_cast<long long>(y) + height, height_));
     if (left >= right || top >= bottom)
@@ -116,7 +121,8 @@ Colour Bitmap::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return White;
     const uchar* line = store_.constScanLine(y);
-    return FromQRgb(IsPaletted() ? palette_.value(line[x]) : reinterpret_cast<const QRgb*>(line)[x]);
+    return FromQRgb(IsPaletted() ? palette_.value(line[x])
+                                 : reinterpret_cast<const QRgb*>(line)[x]);
 }
 
 QImage Bitmap::Image() const {
@@ -152,12 +158,16 @@ QByteArray Bitmap::Encode() const {
         stream.setByteOrder(QDataStream::LittleEndian);
         stream.writeRawData("BM", 2);
         stream << quint32(offset + pixelBytes) << quint32(0) << quint32(offset);
-        stream << quint32(40) << qint32(width_) << qint32(height_) // positive height: rows bottom-up
-               << quint16(1) << quint16(bits) << quint32(0)        // no compression
-               << quint32(pixelBytes) << quint32(3780) << quint32(3780) // 96 dots per inch, in dots per metre
+        stream << quint32(40) << qint32(width_)
+               << qint32(height_)                           // positive height: rows bottom-up
+               << quint16(1) << quint16(bits) << quint32(0) // no compression
+               << quint32(pixelBytes) << quint32(3780)
+               << quint32(3780) // 96 dots per inch, in dots per metre
                << quint32(colours) << quint32(0);
         for (std::uint32_t i = 0; i < colours; ++i) {
-            const QRgb rgb = i < static_cast<std::uint32_t>(palette_.size()) ? palette_[static_cast<qsizetype>(i)] : 0;
+            const QRgb rgb = i < static_cast<std::uint32_t>(palette_.size())
+                                 ? palette_[static_cast<qsizetype>(i)]
+                                 : 0;
             stream << quint8(qBlue(rgb)) << quint8(qGreen(rgb)) << quint8(qRed(rgb)) << quint8(0);
         }
     }
@@ -177,7 +187,8 @@ QByteArray Bitmap::Encode() const {
                 // Pixels packed from the high bits of each byte down.
                 const int bit = x * bits;
                 const int shift = 8 - bits - bit % 8;
-                bytes[bit / 8] = static_cast<unsigned char>(bytes[bit / 8] | ((line[x] & ((1 << bits) - 1)) << shift));
+                bytes[bit / 8] = static_cast<unsigned char>(
+                    bytes[bit / 8] | ((line[x] & ((1 << bits) - 1)) << shift));
             }
         }
     }

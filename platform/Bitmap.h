@@ -12,7 +12,7 @@
 // white; rows are reserved ahead so a picture that grows row by row is not copied
 // at every row.
 class Bitmap : public Graphic {
-public:
+  public:
     // An empty 24-bit bitmap.
     Bitmap() = default;
     // An empty paletted bitmap of `bitsPerPixel` (1, 4 or 8) with `palette`.
@@ -47,7 +47,7 @@ public:
     // too large for the format's 32-bit sizes.
     QByteArray Encode() const override;
 
-private:
+  private:
     void Resize(int width, int height);
     // The stored value of `colour`: a palette index or a 32-bit pixel.
     uint StoredValue(Colour colour) const;

@@ -6,7 +6,7 @@
 // Time and the window event loop as the program sees them. The real clock is steady
 // time with Qt's event loop; tests use a fake clock on which a whole run takes no time.
 class Clock {
-public:
+  public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
 

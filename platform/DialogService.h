@@ -15,7 +15,7 @@ enum class MsgDlgBtn { mbOK, mbYes, mbNo, mbCancel };
 // Every modal box the program shows. The Qt service shows real boxes; tests install a
 // scripted service that records each box and answers it.
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
 
     // The standard exception box: `message` with the full-stop rule, the application's

@@ -8,7 +8,7 @@
 namespace {
 
 class FormKeys : public QObject {
-public:
+  public:
     explicit FormKeys(QWidget& window) : QObject(&window), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -26,14 +26,15 @@ public:
         return false;
     }
 
-private:
+  private:
     static bool Usable(const QWidget& widget) { return widget.isVisible() && widget.isEnabled(); }
 
     // Presses the first button, or focuses the box of the first label, that `key` is the
     // accelerator of, in tab order. False when there is none.
     bool ActOnFirstOwner(const QKeySequence& key) const {
         const QList<QLabel*> labels = window_.findChildren<QLabel*>();
-        for (QWidget* widget = window_.nextInFocusChain(); widget != &window_; widget = widget->nextInFocusChain()) {
+        for (QWidget* widget = window_.nextInFocusChain(); widget != &window_;
+             widget = widget->nextInFocusChain()) {
             if (!Usable(*widget))
                 continue;
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -43,7 +44,8 @@ private:
                 }
             }
             for (const QLabel* label : labels) {
-                if (label->buddy() == widget && Usable(*label) && QKeySequence::mnemonic(label->text()) == key) {
+                if (label->buddy() == widget && Usable(*label) &&
+                    QKeySequence::mnemonic(label->text()) == key) {
                     widget->setFocus(Qt::ShortcutFocusReason);
                     return true;
                 }

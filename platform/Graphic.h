@@ -8,7 +8,7 @@ class QPainter;
 
 // One graphic of one kind (bitmap, JPEG, icon, metafile) held by a Picture.
 class Graphic {
-public:
+  public:
     virtual ~Graphic() = default;
 
     virtual int Width() const = 0;

@@ -7,7 +7,7 @@
 
 // Holds at most one graphic of one kind.
 class Picture {
-public:
+  public:
     Picture() = default;
     Picture(const Picture& other) { Assign(other); }
     Picture& operator=(const Picture& other) {
@@ -31,6 +31,6 @@ public:
     int Width() const { return graphic_ ? graphic_->Width() : 0; }
     int Height() const { return graphic_ ? graphic_->Height() : 0; }
 
-private:
+  private:
     std::unique_ptr<Graphic> graphic_;
 };

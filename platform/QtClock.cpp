@@ -4,7 +4,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-Clock::TimePoint QtClock::Now() const { return std::chrono::steady_clock::now(); }
+Clock::TimePoint QtClock::Now() const {
+    return std::chrono::steady_clock::now();
+}
 
 void QtClock::WaitUntil(TimePoint deadline) {
     // A nested event loop keeps the window alive; the precise timer ends it at the
@@ -22,7 +24,9 @@ void QtClock::WaitUntil(TimePoint deadline) {
     }
 }
 
-void QtClock::ProcessMessages() { QCoreApplication::processEvents(); }
+void QtClock::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
 
 void QtClock::WaitForMessages() {
     if (ended_)
@@ -46,4 +50,6 @@ Clock& AppClock() {
     return installedClock ? *installedClock : qtClock;
 }
 
-void SetAppClock(Clock* clock) { installedClock = clock; }
+void SetAppClock(Clock* clock) {
+    installedClock = clock;
+}

@@ -3,15 +3,15 @@
 #include "TFileDialog.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QUrl>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -52,7 +52,8 @@ QString TitleOf(MsgDlgType type) {
 } // namespace
 
 void QtDialogService::ShowException(const QString& message) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ExceptionText(message), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ExceptionText(message),
+                    QMessageBox::Ok);
     box.exec();
 }
 
@@ -105,7 +106,8 @@ QStringList NameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList names;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        names << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+        names << QStringLiteral("%1 (%2)").arg(
+            parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
     return names;
 }
 
@@ -124,7 +126,8 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
         box.selectNameFilter(filters[dialog.FilterIndex - 1]);
     if (!dialog.DefaultExt().isEmpty())
-        box.setDefaultSuffix(QString(dialog.DefaultExt()).remove(0, dialog.DefaultExt().startsWith('.') ? 1 : 0));
+        box.setDefaultSuffix(
+            QString(dialog.DefaultExt()).remove(0, dialog.DefaultExt().startsWith('.') ? 1 : 0));
     if (dialog.FileName.isEmpty()) {
         box.setDirectory(dialog.InitialDir);
     } else {
@@ -140,26 +143,33 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
         preview->setFrameShape(QFrame::StyledPanel);
         if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
             layout->addWidget(preview, 0, layout->columnCount(), layout->rowCount(), 1);
-        QObject::connect(&box, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-            const QImage image(path);
-            preview->setPixmap(image.isNull() ? QPixmap()
-                                              : QPixmap::fromImage(image.scaled(preview->size(), Qt::KeepAspectRatio,
-                                                                                Qt::SmoothTransformation)));
-        });
+        QObject::connect(
+            &box, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+                const QImage image(path);
+                preview->setPixmap(image.isNull() ? QPixmap()
+                                                  : QPixmap::fromImage(image.scaled(
+                                                        preview->size(), Qt::KeepAspectRatio,
+                                                        Qt::SmoothTransformation)));
+            });
     }
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = QFileInfo(box.selectedFiles().first()).absoluteFilePath();
     // With the details hidden, the dialog may name the chosen entry by its description alone.
     const QString chosen = box.selectedNameFilter();
-    const qsizetype entry = std::find_if(filters.begin(), filters.end(), [&chosen](const QString& filter) {
-                                return filter == chosen || filter.startsWith(chosen + QLatin1String(" ("));
-                            }) - filters.begin();
+    const qsizetype entry =
+        std::find_if(filters.begin(), filters.end(),
+                     [&chosen](const QString& filter) {
+                         return filter == chosen || filter.startsWith(chosen + QLatin1String(" ("));
+                     }) -
+        filters.begin();
     dialog.FilterIndex = entry < filters.size() ? static_cast<int>(entry) + 1 : 1;
     return true;
 }
 
-void QtDialogService::OpenUrl(const QString& target) { QDesktopServices::openUrl(QUrl(target)); }
+void QtDialogService::OpenUrl(const QString& target) {
+    QDesktopServices::openUrl(QUrl(target));
+}
 
 namespace {
 DialogService* installedService = nullptr;
@@ -170,7 +180,9 @@ DialogService& Dialogs() {
     return installedService ? *installedService : qtService;
 }
 
-void SetDialogs(DialogService* service) { installedService = service; }
+void SetDialogs(DialogService* service) {
+    installedService = service;
+}
 
 QString ExceptionText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar('.'))

@@ -10,7 +10,7 @@
 // store is one that can be neither read nor written, so the program writes no
 // configuration but its own Settings.dat.
 class QtDialogService : public DialogService {
-public:
+  public:
     QtDialogService();
     void ShowException(const QString& message) override;
     MsgDlgBtn MessageDlg(const QString& text, MsgDlgType type, bool yesNo) override;
@@ -19,7 +19,7 @@ public:
     bool RunFileDialog(TFileDialog& dialog) override;
     void OpenUrl(const QString& target) override;
 
-private:
+  private:
     // The colour dialog's sixteen custom colours: white at first, then as the last
     // confirmed dialog left them, until the program ends.
     std::array<QRgb, 16> customColours_;

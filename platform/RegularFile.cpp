@@ -14,7 +14,7 @@ constexpr qint64 ReadChunk = 64 * 1024;
 
 // Closes the descriptor when the read ends, on every path.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
         if (fd_ >= 0)
@@ -24,7 +24,7 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -72,7 +72,8 @@ FileBytes ReadRegularFile(const QString& path, qint64 maxBytes) {
                 return {ReadStatus::TooLarge, {}};
             bytes.resize(std::min(used + ReadChunk, maxBytes + 1));
         }
-        const ssize_t count = ::read(file.Get(), bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        const ssize_t count =
+            ::read(file.Get(), bytes.data() + used, static_cast<size_t>(bytes.size() - used));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)

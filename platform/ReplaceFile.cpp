@@ -49,7 +49,8 @@ int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& crea
         const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
         created = folder / (name.string() + "." + suffix.toStdString() + ".tmp");
         // 0666 less the process's umask, as any new file; changed below when a file is replaced.
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -73,7 +74,8 @@ ReplaceStatus ReplaceFile(const QString& path, QByteArrayView bytes) {
         return ReplaceStatus::CannotCreate;
     // The data must be on the disk before the rename makes it the file: otherwise a
     // crash could leave the new name with no content.
-    bool ok = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) &&
+              ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
         return ReplaceStatus::Replaced;

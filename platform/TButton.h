@@ -9,13 +9,13 @@
 // place handlers' errors are reported.
 class TButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit TButton(const QString& caption, QWidget* parent = nullptr);
 
     int Tag = 0;
     void Click();
 
-signals:
+  signals:
     // A click by the user or by Click(); connect the handler here.
     void OnClick();
 };

@@ -11,9 +11,13 @@ TCSpinEdit::TCSpinEdit(int value, int maxValue, int increment, QWidget* parent)
     SetValue(value);
 }
 
-QString TCSpinEdit::Text() const { return lineEdit()->text(); }
+QString TCSpinEdit::Text() const {
+    return lineEdit()->text();
+}
 
-void TCSpinEdit::SetText(const QString& text) { lineEdit()->setText(text); }
+void TCSpinEdit::SetText(const QString& text) {
+    lineEdit()->setText(text);
+}
 
 int TCSpinEdit::Value() {
     bool ok = false;
@@ -35,7 +39,8 @@ void TCSpinEdit::stepBy(int steps) {
         QApplication::beep();
         return;
     }
-    const long long next = static_cast<long long>(Value()) + static_cast<long long>(steps) * increment_;
+    const long long next =
+        static_cast<long long>(Value()) + static_cast<long long>(steps) * increment_;
     SetValue(static_cast<int>(std::clamp<long long>(next, MinValue(), maxValue_)));
 }
 

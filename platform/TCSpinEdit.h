@@ -11,7 +11,7 @@
 // - Arrows and the Up/Down keys add or subtract the increment; when read-only they beep.
 class TCSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
-public:
+  public:
     TCSpinEdit(int value, int maxValue, int increment, QWidget* parent = nullptr);
 
     int Value();
@@ -29,16 +29,16 @@ public:
     void SetHint(const QString& hint, bool show);
     QString Hint() const { return hint_; }
 
-signals:
+  signals:
     // The text changed, by the program or by the user.
     void OnChange();
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
     QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     QString hint_;
     int maxValue_;
     int increment_;

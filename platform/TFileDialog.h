@@ -5,7 +5,7 @@
 // A file dialog component: its settings, and the file name and filter entry chosen at
 // its last confirmed use, which its next use starts from.
 class TFileDialog {
-public:
+  public:
     enum class Kind { Open, Save };
 
     // `filter`: descriptions and patterns joined by "|", description first, patterns
@@ -26,7 +26,7 @@ public:
     // The folder of the first use: the user's Documents folder, else the home folder.
     QString InitialDir;
 
-private:
+  private:
     Kind kind_;
     QString filter_;
     QString defaultExt_;

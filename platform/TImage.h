@@ -9,7 +9,7 @@
 // picture while AutoSize is on, and paints only the part of it that is exposed.
 class TImage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TImage(QWidget* parent = nullptr);
 
     const Picture& GetPicture() const { return picture_; }
@@ -33,15 +33,15 @@ public:
     // The colour of pixel (x, y) of the bitmap; white when there is none.
     Colour Pixel(int x, int y) const;
 
-signals:
+  signals:
     // A user's click on the control.
     void OnClick();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     Bitmap& CanvasBitmap();
     void PictureChanged();
 

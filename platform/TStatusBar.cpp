@@ -12,7 +12,9 @@ TStatusBar::TStatusBar(const std::vector<int>& panelWidths, QWidget* parent) : Q
     }
 }
 
-QString TStatusBar::PanelText(int panel) const { return panels_.at(panel)->text(); }
+QString TStatusBar::PanelText(int panel) const {
+    return panels_.at(panel)->text();
+}
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     panels_.at(panel)->setText(text);

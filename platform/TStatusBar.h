@@ -7,7 +7,7 @@
 // A status bar of fixed-width text panels, without a size grip.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     // One panel per width, in pixels, left to right.
     TStatusBar(const std::vector<int>& panelWidths, QWidget* parent = nullptr);
 
@@ -15,10 +15,10 @@ public:
     // Sets the text of a panel and shows it at once.
     void SetPanelText(int panel, const QString& text);
 
-signals:
+  signals:
     // A panel's text was set.
     void PanelTextSet(int panel, const QString& text);
 
-private:
+  private:
     std::vector<QLabel*> panels_;
 };

@@ -8,7 +8,7 @@
 namespace {
 
 class CentreWhenShown : public QObject {
-public:
+  public:
     explicit CentreWhenShown(QWidget& window) : QObject(&window), window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -19,7 +19,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QWidget& window_;
 };
 
@@ -30,9 +30,12 @@ void CentreOnScreen(QWidget& window) {
     const QScreen* screen = owner->screen();
     if (!screen)
         return;
-    const QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.frameGeometry().size(),
-                                            screen->availableGeometry());
+    const QRect frame =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.frameGeometry().size(),
+                            screen->availableGeometry());
     window.move(frame.topLeft());
 }
 
-void CentreOnScreenWhenShown(QWidget& window) { window.installEventFilter(new CentreWhenShown(window)); }
+void CentreOnScreenWhenShown(QWidget& window) {
+    window.installEventFilter(new CentreWhenShown(window));
+}

@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr const char* Introduction = "     MAXIMISE THIS WINDOW TO ELIMINATE WORD SPACING PROBLEMS\n"
-                                     "\n\n This program adds all the numbers between two numbers.\n"
-                                     "\n    Example:    1-10 would be: 1+2+3+4+5+6+7+8+9+10=55\n";
+constexpr const char* Introduction =
+    "     MAXIMISE THIS WINDOW TO ELIMINATE WORD SPACING PROBLEMS\n"
+    "\n\n This program adds all the numbers between two numbers.\n"
+    "\n    Example:    1-10 would be: 1+2+3+4+5+6+7+8+9+10=55\n";
 constexpr const char* AskFirst =
     "\n\n\n  Enter two numbers to add between. (From lowest to highest)\nFirst: ";
 constexpr const char* AskSecond = "\nSecond: ";

@@ -12,7 +12,8 @@ float RoundToSingle(long double value) {
     // Half a unit in the last place above FLT_MAX: from here on, rounding goes to infinity.
     const long double overflow = max + std::ldexp(1.0L, 103);
     if (std::fabs(value) >= overflow)
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value > 0 ? 1 : -1));
+        return std::copysign(std::numeric_limits<float>::infinity(),
+                             static_cast<float>(value > 0 ? 1 : -1));
     return static_cast<float>(value);
 }
 

@@ -4,7 +4,7 @@
 
 // What the Settings window needs of the main window.
 class SettingsHost {
-public:
+  public:
     virtual ~SettingsHost() = default;
     // The program folder, ending in "/": where Settings.dat lies.
     virtual QString ProgramFolder() const = 0;

@@ -14,7 +14,8 @@ std::string FormatSettingsStore(const StoredSettings& settings) {
     std::string text;
     for (size_t i = 0; i < SettingsTable.size(); ++i) {
         text += std::to_string(settings.values[i]);
-        const bool lineEnd = i + 1 == SettingsTable.size() || SettingsTable[i + 1].storeLine != SettingsTable[i].storeLine;
+        const bool lineEnd = i + 1 == SettingsTable.size() ||
+                             SettingsTable[i + 1].storeLine != SettingsTable[i].storeLine;
         text += lineEnd ? "\r\n" : " ";
     }
     return text;
@@ -27,10 +28,12 @@ std::vector<int> ParseSettingsStore(std::string_view text) {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
             ++pos;
         // from_chars takes a minus sign but not a plus.
-        if (pos + 1 < text.size() && text[pos] == '+' && std::isdigit(static_cast<unsigned char>(text[pos + 1])))
+        if (pos + 1 < text.size() && text[pos] == '+' &&
+            std::isdigit(static_cast<unsigned char>(text[pos + 1])))
             ++pos;
         int value = 0;
-        const auto [end, error] = std::from_chars(text.data() + pos, text.data() + text.size(), value);
+        const auto [end, error] =
+            std::from_chars(text.data() + pos, text.data() + text.size(), value);
         if (error != std::errc())
             break;
         numbers.push_back(value);

@@ -16,15 +16,15 @@
 #include "platform/RegularFile.h"
 #include "platform/ReplaceFile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 #include <QFrame>
 #include <QGroupBox>
-#include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <sys/stat.h>
 
 TSettingsForm* SettingsForm = nullptr;
 
@@ -115,11 +115,12 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
 void TSettingsForm::SetTabOrder() {
     // OK, the page tabs, the shown page's controls, then Save Settings; the hidden page's
     // controls are skipped.
-    const QList<QWidget*> order = {OKBtn,          PageControl1,     DefaultBtn1,    WPMBox,         PitchEdit,
-                                   DotLengthEdit,  DashLengthEdit,   DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit,
-                                   DefaultBtn2,    ImageWidthEdit,   TopIndentEdit,  LeftIndentEdit, LineHeightEdit,
-                                   DotWidthEdit,   DashWidthEdit,    DotDashSpaceEdit, SymbolSpaceEdit, RowSpaceEdit,
-                                   CanvasBtn,      DotBtn,           DashBtn,        SpaceBtn,       SaveSettingsBtn};
+    const QList<QWidget*> order = {
+        OKBtn,         PageControl1,   DefaultBtn1,      WPMBox,          PitchEdit,
+        DotLengthEdit, DashLengthEdit, DotDashPauseEdit, SpacePauseEdit,  LetterPauseEdit,
+        DefaultBtn2,   ImageWidthEdit, TopIndentEdit,    LeftIndentEdit,  LineHeightEdit,
+        DotWidthEdit,  DashWidthEdit,  DotDashSpaceEdit, SymbolSpaceEdit, RowSpaceEdit,
+        CanvasBtn,     DotBtn,         DashBtn,          SpaceBtn,        SaveSettingsBtn};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -160,7 +161,8 @@ void TSettingsForm::AddSettingControls() {
             break;
         case SettingKind::NumberBox:
             // The sound page's boxes are wider and further left than the image page's.
-            control = line == 0 ? AddNumberRow(group, top, 184, 73, row) : AddNumberRow(group, top, 208, 65, row);
+            control = line == 0 ? AddNumberRow(group, top, 184, 73, row)
+                                : AddNumberRow(group, top, 208, 65, row);
             break;
         case SettingKind::ColourSwatch:
             control = AddColourRow(group, top, row, buttons_[static_cast<size_t>(i)]);
@@ -184,7 +186,8 @@ QComboBox* TSettingsForm::AddPresetList(QWidget* group, const SettingRow& row) {
     return list;
 }
 
-TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const SettingRow& row) {
+TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth,
+                                        const SettingRow& row) {
     auto* box = new TCSpinEdit(row.defaultValue, row.maximum, row.step, group);
     box->setGeometry(boxLeft, top, boxWidth, 22);
     box->SetHint(QStringLiteral("Default: %1").arg(row.defaultValue), row.showsHint);
@@ -197,7 +200,8 @@ TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, in
     return box;
 }
 
-TImage* TSettingsForm::AddColourRow(QWidget* group, int top, const SettingRow& row, TButton*& button) {
+TImage* TSettingsForm::AddColourRow(QWidget* group, int top, const SettingRow& row,
+                                    TButton*& button) {
     button = new TButton(QString::fromUtf8(row.caption), group);
     button->setGeometry(24, top, 75, 25);
     auto* bevel = new QFrame(group);
@@ -222,7 +226,9 @@ void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& ima
     ::FillImage(startX, startY, colour, image);
 }
 
-Colour TSettingsForm::ColourOf(const TImage& swatch) { return swatch.Pixel(1, 1); }
+Colour TSettingsForm::ColourOf(const TImage& swatch) {
+    return swatch.Pixel(1, 1);
+}
 
 StoredSettings TSettingsForm::Values() const {
     StoredSettings values;
@@ -274,7 +280,8 @@ void TSettingsForm::SetDurationsLocked(bool locked) {
         box->setReadOnly(locked);
         // Locked boxes are grey (the button face), editable ones white (the window colour).
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, QApplication::palette().color(locked ? QPalette::Button : QPalette::Base));
+        palette.setColor(QPalette::Base,
+                         QApplication::palette().color(locked ? QPalette::Button : QPalette::Base));
         box->setPalette(palette);
     }
 }
@@ -286,8 +293,9 @@ void TSettingsForm::WPMBoxChange() {
     const int index = WPMBox->currentIndex();
     if (index >= 0 && index < static_cast<int>(SpeedPresets.size())) {
         const SpeedPreset& preset = SpeedPresets[static_cast<size_t>(index)];
-        const std::array<int, 5> durations = {preset.dotLength, preset.dashLength, preset.dotDashPause,
-                                              preset.spacePause, preset.letterPause};
+        const std::array<int, 5> durations = {preset.dotLength, preset.dashLength,
+                                              preset.dotDashPause, preset.spacePause,
+                                              preset.letterPause};
         for (size_t i = 0; i < durations.size(); ++i)
             DurationBoxes()[i]->SetValue(durations[i]);
     } else if (index == CustomPresetIndex) {
@@ -297,7 +305,9 @@ void TSettingsForm::WPMBoxChange() {
         host_.ShowSpeedText(speed);
 }
 
-void TSettingsForm::DefaultBtn1Click() { RestoreDefaults(1); }
+void TSettingsForm::DefaultBtn1Click() {
+    RestoreDefaults(1);
+}
 
 void TSettingsForm::DefaultBtn2Click() {
     RestoreDefaults(2);
@@ -352,7 +362,9 @@ void TSettingsForm::ChooseColour(TImage& swatch) {
 
 // ---- Settings.dat -----------------------------------------------------------
 
-QString TSettingsForm::StorePath() const { return host_.ProgramFolder() + QStringLiteral("Settings.dat"); }
+QString TSettingsForm::StorePath() const {
+    return host_.ProgramFolder() + QStringLiteral("Settings.dat");
+}
 
 void TSettingsForm::LoadSettings() {
     const QString path = StorePath();
@@ -363,16 +375,19 @@ void TSettingsForm::LoadSettings() {
         return;
     const FileBytes file = ReadRegularFile(path, MaxStoreBytes);
     if (file.status != ReadStatus::Read) {
-        Dialogs().MessageDlg(QStringLiteral("Settings were not loaded. Please make sure the disk is accessable."),
-                             MsgDlgType::mtError, false);
+        Dialogs().MessageDlg(
+            QStringLiteral("Settings were not loaded. Please make sure the disk is accessable."),
+            MsgDlgType::mtError, false);
         return;
     }
     const QByteArray& text = file.bytes;
     StoredSettings stored = StoredSettings::Defaults();
-    const int read = ReadSettingsStore(std::string_view(text.constData(), static_cast<size_t>(text.size())), stored);
+    const int read = ReadSettingsStore(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())), stored);
     // A store that ends early or breaks off keeps what was read; the rest stays as it is.
     for (int i = 0; i < read; ++i)
-        SetSetting(SettingsTable[static_cast<size_t>(i)].setting, stored.values[static_cast<size_t>(i)]);
+        SetSetting(SettingsTable[static_cast<size_t>(i)].setting,
+                   stored.values[static_cast<size_t>(i)]);
     // The status bar names the stored speed. The durations keep their lock: only picking
     // an item in the list changes it.
     if (read > 0)
@@ -386,26 +401,31 @@ void TSettingsForm::SaveSettingsBtnClick() {
     // Read-only is the owner's write permission clear in the file's mode (Qt's own
     // permission check asks the system for access, which root is always granted).
     struct stat status {};
-    if (QFileInfo(path).isFile() && ::stat(nativePath.constData(), &status) == 0 && !(status.st_mode & S_IWUSR)) {
+    if (QFileInfo(path).isFile() && ::stat(nativePath.constData(), &status) == 0 &&
+        !(status.st_mode & S_IWUSR)) {
         const MsgDlgBtn answer = Dialogs().MessageDlg(
-            QStringLiteral("The settings file is read-only. Do you want to make this file write able?"),
+            QStringLiteral(
+                "The settings file is read-only. Do you want to make this file write able?"),
             MsgDlgType::mtConfirmation, true);
         if (answer != MsgDlgBtn::mbYes) {
             Dialogs().ShowMessage(QStringLiteral("Settings NOT saved."));
             return;
         }
         if (::chmod(nativePath.constData(), (status.st_mode & 07777) | S_IWUSR) != 0) {
-            Dialogs().MessageDlg(QStringLiteral("Unable to make the settings file write able. Please make "
-                                                "sure it is not on a write protected disk."),
-                                 MsgDlgType::mtError, false);
+            Dialogs().MessageDlg(
+                QStringLiteral("Unable to make the settings file write able. Please make "
+                               "sure it is not on a write protected disk."),
+                MsgDlgType::mtError, false);
             return;
         }
     }
-    const QString notSaved = QStringLiteral("Settings were not saved. Please make sure the disk is not write protected.");
+    const QString notSaved = QStringLiteral(
+        "Settings were not saved. Please make sure the disk is not write protected.");
     const std::string text = FormatSettingsStore(Values());
     // The new store replaces the old one only once it is complete and on the disk: a
     // failed save (a full disk) leaves the old store as it was.
-    if (ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) != ReplaceStatus::Replaced) {
+    if (ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) !=
+        ReplaceStatus::Replaced) {
         Dialogs().MessageDlg(notSaved, MsgDlgType::mtError, false);
         return;
     }

@@ -20,7 +20,7 @@ class SettingsHost;
 // program reads them here at the moment of use.
 class TSettingsForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Builds the window with the initial settings, then loads Settings.dat from the
     // host's program folder.
     explicit TSettingsForm(SettingsHost& host, QWidget* parent = nullptr);
@@ -90,11 +90,12 @@ public:
     TImage* DashImage;
     TImage* SpaceImage;
 
-private:
+  private:
     // Builds every setting's control from the settings table.
     void AddSettingControls();
     QComboBox* AddPresetList(QWidget* group, const SettingRow& row);
-    TCSpinEdit* AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth, const SettingRow& row);
+    TCSpinEdit* AddNumberRow(QWidget* group, int top, int boxLeft, int boxWidth,
+                             const SettingRow& row);
     TImage* AddColourRow(QWidget* group, int top, const SettingRow& row, TButton*& button);
     TCSpinEdit* Box(Setting setting) const;
     TImage* Swatch(Setting setting) const;

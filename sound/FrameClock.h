@@ -6,7 +6,7 @@
 
 // Maps steady time to frames of the output stream. Used on the audio thread only.
 class FrameClock {
-public:
+  public:
     virtual ~FrameClock() = default;
     // Called as the stream asks, at `now`, for `frames` frames starting at frame `first`.
     virtual void PeriodStart(std::int64_t first, int frames, Clock::TimePoint now) = 0;
@@ -20,14 +20,14 @@ public:
 // The mixer asks it only where a schedule starts; lengths within a schedule do not
 // depend on it.
 class DllFrameClock : public FrameClock {
-public:
+  public:
     // `rate`: the stream's nominal frames per second. The loop starts wide, to lock on
     // within a fraction of a second, and narrows to `bandwidth` Hz to smooth jitter.
     explicit DllFrameClock(int rate, double bandwidth = 0.05);
     void PeriodStart(std::int64_t first, int frames, Clock::TimePoint now) override;
     double FrameAt(Clock::TimePoint t) const override;
 
-private:
+  private:
     void Reset(double now, int frames);
     void SetBandwidth(double hertz);
 
@@ -48,14 +48,14 @@ private:
 // Frame n plays exactly at origin + n / rate: for rendering offline and for tests
 // whose clock is a fake one.
 class ExactFrameClock : public FrameClock {
-public:
+  public:
     ExactFrameClock(int rate, Clock::TimePoint origin) : rate_(rate), origin_(origin) {}
     void PeriodStart(std::int64_t, int, Clock::TimePoint) override {}
     double FrameAt(Clock::TimePoint t) const override {
         return std::chrono::duration<double>(t - origin_).count() * rate_;
     }
 
-private:
+  private:
     int rate_;
     Clock::TimePoint origin_;
 };

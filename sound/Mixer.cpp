@@ -55,7 +55,8 @@ float PcmSample(const std::byte* p, int bits) {
     case 16:
         return static_cast<float>(qFromLittleEndian<qint16>(p)) / 32768.0f;
     case 24: {
-        std::uint32_t u = std::to_integer<std::uint32_t>(p[0]) | (std::to_integer<std::uint32_t>(p[1]) << 8) |
+        std::uint32_t u = std::to_integer<std::uint32_t>(p[0]) |
+                          (std::to_integer<std::uint32_t>(p[1]) << 8) |
                           (std::to_integer<std::uint32_t>(p[2]) << 16);
         if (u & 0x800000u)
             u |= 0xFF000000u;
@@ -76,20 +77,24 @@ bool FormatAccepted(const BufferDescription& d) {
            d.bufferBytes <= MaxBufferBytes;
 }
 
-double Seconds(Clock::Duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::Duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 } // namespace
 
 // The handle the sound table keeps: requests go to the mixer through its queue. It
 // stands for one voice, which it releases when it goes, so it cannot be copied.
 class MixerBuffer : public SoundBuffer {
-public:
-    MixerBuffer(std::shared_ptr<Mixer> mixer, Mixer::Voice* voice) : mixer_(std::move(mixer)), voice_(voice) {}
+  public:
+    MixerBuffer(std::shared_ptr<Mixer> mixer, Mixer::Voice* voice)
+        : mixer_(std::move(mixer)), voice_(voice) {}
     MixerBuffer(const MixerBuffer&) = delete;
     MixerBuffer& operator=(const MixerBuffer&) = delete;
     ~MixerBuffer() override { mixer_->lifecycle_.Push({voice_, false}); }
 
-    bool Play(std::uint32_t, std::optional<ScheduledTime> at, std::optional<Clock::Duration> length) override {
+    bool Play(std::uint32_t, std::optional<ScheduledTime> at,
+              std::optional<Clock::Duration> length) override {
         Mixer::Command command = Make(Mixer::Command::Play, 0);
         command.at = at;
         command.length = length;
@@ -112,7 +117,7 @@ public:
         return mixer_->MakeBuffer(std::move(voice));
     }
 
-private:
+  private:
     Mixer::Command Make(Mixer::Command::Kind kind, double value) const {
         Mixer::Command command;
         command.kind = kind;
@@ -148,7 +153,8 @@ std::shared_ptr<SoundBuffer> Mixer::CreateBuffer(const BufferDescription& descri
     const int bytesPerSample = format.bitsPerSample / 8;
     // Only the samples given are kept: the rest of the buffer is silence that costs
     // no memory, so a header declaring far more data than the file holds is cheap.
-    const std::int64_t framesGiven = std::min<std::int64_t>(samples->frames, static_cast<std::int64_t>(data.size() / format.blockAlign));
+    const std::int64_t framesGiven = std::min<std::int64_t>(
+        samples->frames, static_cast<std::int64_t>(data.size() / format.blockAlign));
     try {
         samples->data.assign(static_cast<size_t>(framesGiven) * samples->channels, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -158,7 +164,8 @@ std::shared_ptr<SoundBuffer> Mixer::CreateBuffer(const BufferDescription& descri
         const std::byte* p = data.data() + frame * format.blockAlign;
         if (samples->channels == 2) {
             samples->data[static_cast<size_t>(2 * frame)] = PcmSample(p, format.bitsPerSample);
-            samples->data[static_cast<size_t>(2 * frame + 1)] = PcmSample(p + bytesPerSample, format.bitsPerSample);
+            samples->data[static_cast<size_t>(2 * frame + 1)] =
+                PcmSample(p + bytesPerSample, format.bitsPerSample);
         } else {
             float sum = 0;
             for (int c = 0; c < format.channels; ++c)
@@ -243,8 +250,9 @@ void Mixer::Schedule(Command command) {
     }
     const auto insert = [&](const Command& c) {
         // Ordered by frame, equal frames in the order sent.
-        auto place = std::upper_bound(pending_.begin(), pending_.end(), c.frame,
-                                      [](std::int64_t frame, const Command& p) { return frame < p.frame; });
+        auto place =
+            std::upper_bound(pending_.begin(), pending_.end(), c.frame,
+                             [](std::int64_t frame, const Command& p) { return frame < p.frame; });
         pending_.insert(place, c);
         ++voice.scheduled;
     };
@@ -314,7 +322,9 @@ void Mixer::Apply(const Command& command) {
         }
         voice.main = Voice::Play{};
     };
-    const auto step = [&] { return (voice.frequency == 0 ? voice.samples->rate : voice.frequency) / rate_; };
+    const auto step = [&] {
+        return (voice.frequency == 0 ? voice.samples->rate : voice.frequency) / rate_;
+    };
     switch (command.kind) {
     case Command::Play:
         // A sound still playing fades out under the new start, so a restart never clicks.
@@ -351,7 +361,8 @@ void Mixer::Render(float* out, int frames, Clock::TimePoint now) {
         }
         int until = frames;
         if (next < pending_.size())
-            until = static_cast<int>(std::min<std::int64_t>(frames, pending_[next].frame - renderedFrames_));
+            until = static_cast<int>(
+                std::min<std::int64_t>(frames, pending_[next].frame - renderedFrames_));
         RenderSegment(out + static_cast<size_t>(done) * channels_, until - done);
         done = until;
     }
@@ -360,8 +371,9 @@ void Mixer::Render(float* out, int frames, Clock::TimePoint now) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
     renderedFrames_ += frames;
     published_.store(renderedFrames_, std::memory_order_release);
-    const bool sounding = std::any_of(attached_.begin(), attached_.end(),
-                                      [](const Voice* v) { return v->main.active || v->tail.active; });
+    const bool sounding = std::any_of(attached_.begin(), attached_.end(), [](const Voice* v) {
+        return v->main.active || v->tail.active;
+    });
     silent_.store(!sounding && pending_.empty(), std::memory_order_release);
 }
 
@@ -379,7 +391,8 @@ void Mixer::RenderSegment(float* out, int frames) {
                 const auto frac = static_cast<float>(play->position - static_cast<double>(index));
                 float gain = voice->gain;
                 if (play->fading) {
-                    gain *= static_cast<float>(0.5 * (1 - std::cos(std::numbers::pi * play->fadeLeft / fadeLength)));
+                    gain *= static_cast<float>(
+                        0.5 * (1 - std::cos(std::numbers::pi * play->fadeLeft / fadeLength)));
                     play->fadeLeft -= play->step;
                     if (play->fadeLeft <= 0)
                         play->active = false;

@@ -24,7 +24,7 @@
 // A stop fades the sound out over the length of the sample's own rise (5 ms of the
 // sample's time) instead of cutting it.
 class Mixer : public std::enable_shared_from_this<Mixer> {
-public:
+  public:
     // `rate`: output frames per second; `channels`: 1 or 2 (interleaved);
     // `latencyFrames`: how far after its time the first request of a schedule sounds.
     Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock);
@@ -53,7 +53,8 @@ public:
     std::int64_t RenderedFrames() const { return published_.load(std::memory_order_acquire); }
     // Any thread: true when nothing sounds and no request is queued or scheduled.
     bool Idle() const {
-        return silent_.load(std::memory_order_acquire) && outstanding_.load(std::memory_order_acquire) == 0;
+        return silent_.load(std::memory_order_acquire) &&
+               outstanding_.load(std::memory_order_acquire) == 0;
     }
     int Rate() const { return rate_; }
     // The stop fade's length in the sample's own time, in seconds.
@@ -63,7 +64,7 @@ public:
     // Buffers a mixer can make in its life.
     static constexpr std::size_t MaxVoices = 1024;
 
-private:
+  private:
     friend class MixerBuffer;
     struct Samples;
     struct Voice;

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool SameId(const char* a, std::string_view b) { return std::memcmp(a, b.data(), 4) == 0; }
+bool SameId(const char* a, std::string_view b) {
+    return std::memcmp(a, b.data(), 4) == 0;
+}
 
 // The end of a chunk's body plus its pad byte, as a 64-bit offset.
 std::uint64_t ChunkEnd(const RiffChunk& chunk) {
@@ -15,7 +17,8 @@ std::uint64_t ChunkEnd(const RiffChunk& chunk) {
 
 } // namespace
 
-bool RiffReader::Find(std::string_view id, std::string_view formType, std::size_t end, RiffChunk& chunk) {
+bool RiffReader::Find(std::string_view id, std::string_view formType, std::size_t end,
+                      RiffChunk& chunk) {
     end = std::min(end, file_.size());
     while (position_ + 8 <= end) {
         RiffChunk found;
@@ -52,7 +55,8 @@ bool RiffReader::DescendRiff(std::string_view formType, RiffChunk& chunk) {
 
 bool RiffReader::DescendChunk(std::string_view id, const RiffChunk& parent, RiffChunk& chunk) {
     const std::uint64_t parentEnd = static_cast<std::uint64_t>(parent.body) + parent.size;
-    return Find(id, {}, static_cast<std::size_t>(std::min<std::uint64_t>(parentEnd, file_.size())), chunk);
+    return Find(id, {}, static_cast<std::size_t>(std::min<std::uint64_t>(parentEnd, file_.size())),
+                chunk);
 }
 
 bool RiffReader::Ascend(const RiffChunk& chunk) {

@@ -13,7 +13,7 @@
 // take effect as soon as possible, after what the buffer already has scheduled.
 // Every request reports false when the device cannot take it (its queue is full).
 class SoundBuffer {
-public:
+  public:
     virtual ~SoundBuffer() = default;
 
     // Plays once from the first sample at the set frequency; with a `length`, stops

@@ -44,7 +44,8 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
                       : FallbackRate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
-    wanted.samples = static_cast<Uint16>(std::bit_ceil(static_cast<unsigned>(PeriodSeconds * wanted.freq)));
+    wanted.samples =
+        static_cast<Uint16>(std::bit_ceil(static_cast<unsigned>(PeriodSeconds * wanted.freq)));
     const int anyChange = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
                           SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
     bool opened = device->OpenStream(wanted, anyChange);
@@ -59,15 +60,17 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
     }
     const int rate = device->spec_.freq;
     const int period = device->spec_.samples;
-    const int latency = LatencyPeriods * period +
-                        static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
+    const int latency =
+        LatencyPeriods * period +
+        static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
     std::unique_ptr<FrameClock> clock =
         options.makeClock ? options.makeClock(rate) : std::make_unique<DllFrameClock>(rate);
     device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock));
     device->scratch_.resize(static_cast<size_t>(period) * 2);
     device->mixer_->SetRequestHook([raw = device.get()] { return raw->Wake(); });
     device->idleTimer_.setSingleShot(true);
-    QObject::connect(&device->idleTimer_, &QTimer::timeout, [raw = device.get()] { raw->CloseIfIdle(); });
+    QObject::connect(&device->idleTimer_, &QTimer::timeout,
+                     [raw = device.get()] { raw->CloseIfIdle(); });
     device->idleTimer_.start(options.idleClose);
     SDL_PauseAudioDevice(device->stream_, 0);
     return device;
@@ -118,7 +121,8 @@ bool SoundDevice::Wake() {
             spec_ = previous;
             return false;
         }
-        const std::chrono::duration<double> closedFor = std::chrono::steady_clock::now() - streamClosedAt_;
+        const std::chrono::duration<double> closedFor =
+            std::chrono::steady_clock::now() - streamClosedAt_;
         mixer_->SkipFrames(static_cast<std::int64_t>(closedFor.count() * spec_.freq));
         SDL_PauseAudioDevice(stream_, 0);
     }
@@ -140,7 +144,8 @@ namespace {
 // period is tiny, so a real-time audio thread cannot starve the rest of the system.
 void RaiseAudioThreadPriority() {
     sched_param param{};
-    param.sched_priority = std::min(sched_get_priority_min(SCHED_RR) + 9, sched_get_priority_max(SCHED_RR));
+    param.sched_priority =
+        std::min(sched_get_priority_min(SCHED_RR) + 9, sched_get_priority_max(SCHED_RR));
     pthread_setschedparam(pthread_self(), SCHED_RR, &param);
 }
 
@@ -163,7 +168,8 @@ void SoundDevice::Callback(void* self, Uint8* stream, int bytes) {
         } else {
             auto* out = reinterpret_cast<Sint16*>(stream);
             for (int i = 0; i < chunk * 2; ++i)
-                out[i] = static_cast<Sint16>(std::lround(device.scratch_[static_cast<size_t>(i)] * 32767.0f));
+                out[i] = static_cast<Sint16>(
+                    std::lround(device.scratch_[static_cast<size_t>(i)] * 32767.0f));
         }
         stream += static_cast<size_t>(chunk) * frameBytes;
         frames -= chunk;
@@ -203,4 +209,6 @@ void ReleaseSoundLayer() {
     firstOpen = true;
 }
 
-void SetSoundDeviceOptions(SoundDevice::Options options) { deviceOptions = std::move(options); }
+void SetSoundDeviceOptions(SoundDevice::Options options) {
+    deviceOptions = std::move(options);
+}

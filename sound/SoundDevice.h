@@ -18,7 +18,7 @@ class Mixer;
 // opens it again; the mixer counts the closed time as silence, so schedules stay in
 // step with time.
 class SoundDevice {
-public:
+  public:
     // Makes the frame clock for an output of `rate` frames per second.
     using FrameClockFactory = std::function<std::unique_ptr<FrameClock>(int rate)>;
 
@@ -47,7 +47,7 @@ public:
     // Closes the stream for good: the sound stops at once and later requests fail.
     void Close();
 
-private:
+  private:
     explicit SoundDevice(const Options& options) : options_(options) {}
     static void Callback(void* self, Uint8* stream, int bytes);
     bool OpenStream(const SDL_AudioSpec& wanted, int allowedChanges);

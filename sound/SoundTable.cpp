@@ -50,7 +50,8 @@ bool PlaySoundSlot(int slot, std::uint32_t flags, std::optional<ScheduledTime> a
 bool SetSoundVolume(int slot, std::int32_t percent) {
     SoundBuffer* buffer = BufferOf(slot);
     const long long hundredths = 30LL * percent - 3000;
-    return buffer && buffer->SetVolume(static_cast<int>(std::clamp<long long>(hundredths, INT_MIN, INT_MAX)));
+    return buffer &&
+           buffer->SetVolume(static_cast<int>(std::clamp<long long>(hundredths, INT_MIN, INT_MAX)));
 }
 
 bool SetSoundFrequency(int slot, std::uint32_t hertz) {

@@ -11,7 +11,7 @@
 template <typename T, std::size_t Capacity> class SpscQueue {
     static_assert((Capacity & (Capacity - 1)) == 0, "Capacity must be a power of two");
 
-public:
+  public:
     // Producer: false when the queue is full.
     bool Push(const T& item) {
         const std::size_t tail = tail_.load(std::memory_order_relaxed);
@@ -32,7 +32,7 @@ public:
         return item;
     }
 
-private:
+  private:
     std::array<T, Capacity> items_{};
     alignas(64) std::atomic<std::size_t> head_{0};
     alignas(64) std::atomic<std::size_t> tail_{0};

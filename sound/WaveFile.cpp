@@ -40,7 +40,8 @@ std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file) {
         return std::nullopt;
     content.dataSize = data.size;
     // Only what the file holds is kept; a header declaring more costs nothing.
-    content.data = file.subspan(data.body, std::min<std::size_t>(data.size, file.size() - data.body));
+    content.data =
+        file.subspan(data.body, std::min<std::size_t>(data.size, file.size() - data.body));
     return content;
 }
 
@@ -53,7 +54,8 @@ int LoadWaveFile(const std::string& path, std::uint32_t flags) {
     const FileBytes file = ReadRegularFile(QString::fromStdString(path), MaxWaveFileBytes);
     if (file.status != ReadStatus::Read)
         return -1;
-    const std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(file.bytes.constData(), static_cast<size_t>(file.bytes.size()))));
+    const std::optional<WaveContent> content = ParseWaveFile(
+        std::as_bytes(std::span(file.bytes.constData(), static_cast<size_t>(file.bytes.size()))));
     if (!content)
         return -1;
 

@@ -13,7 +13,7 @@
 // What a WAV file holds for the sound device: its format and its sample bytes.
 struct WaveContent {
     WaveFormat format;
-    std::uint32_t dataSize = 0;     // the "data" chunk's declared size in bytes
+    std::uint32_t dataSize = 0;      // the "data" chunk's declared size in bytes
     std::span<const std::byte> data; // the sample bytes the file really holds (at most
                                      // dataSize), inside the file given; the rest is silence
 };

@@ -43,7 +43,8 @@ TEST_F(AppTest, TheWindowsAreMadeInOrderAndTheStoreIsFoundThroughTheMainWindow) 
     ASSERT_NE(SettingsForm, nullptr);
     EXPECT_EQ(SettingsForm->parent(), MainForm);
     EXPECT_EQ(ChartForm->parent(), MainForm);
-    EXPECT_EQ(SettingsForm->WPMBox->currentIndex(), 3) << "the Settings window read the store in DirLbl's folder";
+    EXPECT_EQ(SettingsForm->WPMBox->currentIndex(), 3)
+        << "the Settings window read the store in DirLbl's folder";
     EXPECT_FALSE(SettingsForm->isVisible());
     EXPECT_FALSE(ChartForm->isVisible());
 }
@@ -113,10 +114,10 @@ TEST_F(AppTest, InitialStateOfTheMainWindow) {
         while (!(w->focusPolicy() & Qt::TabFocus));
         return w;
     };
-    const std::vector<const QWidget*> order = {f.GoBtn, f.StopBtn, f.PauseBtn, f.SettingsBtn, f.ClearTextBtn,
-                                               f.LoadTextBtn, f.SaveTextBtn, f.ViewChartBtn, f.LoadImageBtn,
-                                               f.SaveImageBtn, f.AboutBtn, f.ExitBtn, f.RichEdit1, f.RichEdit2,
-                                               f.ScrollBox1};
+    const std::vector<const QWidget*> order = {
+        f.GoBtn,       f.StopBtn,     f.PauseBtn,     f.SettingsBtn,  f.ClearTextBtn,
+        f.LoadTextBtn, f.SaveTextBtn, f.ViewChartBtn, f.LoadImageBtn, f.SaveImageBtn,
+        f.AboutBtn,    f.ExitBtn,     f.RichEdit1,    f.RichEdit2,    f.ScrollBox1};
     for (size_t i = 1; i < order.size(); ++i)
         EXPECT_EQ(nextTabStop(order[i - 1]), order[i]) << "tab stop " << i;
 }
@@ -141,7 +142,7 @@ TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
 // Exit or the close box 2 s into a 15 s dash, with the run and the shut-down inside
 // the event loop as in the program: the loop must end once the run has unwound.
 class ShutDownDuringAToneTest : public AppFixture {
-protected:
+  protected:
     void ShutDownDuringATone(std::function<void()> shutDown) {
         const auto tone = InstallRecordingTone();
         SettingsForm->DashLengthEdit->SetValue(15000);
@@ -170,7 +171,7 @@ TEST_F(ShutDownDuringAToneTest, TheCloseBoxEndsTheRunTheSoundAndTheProgramAtOnce
 }
 
 class ProgramFolderTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {}
 };
 

@@ -41,25 +41,31 @@ TEST(Corpus, PictureFindingsReadOrFailWithTheirKindsError) {
 }
 
 TEST(Corpus, MetafileFindingsGiveAPictureOrNothing) {
-    for (const auto& [kind, type] : {std::pair{"emf", MetafileKind::Enhanced}, {"wmf", MetafileKind::WindowsMetafile}}) {
+    for (const auto& [kind, type] :
+         {std::pair{"emf", MetafileKind::Enhanced}, {"wmf", MetafileKind::WindowsMetafile}}) {
         for (const auto& [name, bytes] : Corpus(kind)) {
             SCOPED_TRACE(name.toStdString());
             const QByteArray answer = MetafileHelperAnswer(bytes, type);
-            EXPECT_EQ(answer.isEmpty(), ImageFromHelperAnswer(answer).isNull()) << "every answer given is one the program takes";
+            EXPECT_EQ(answer.isEmpty(), ImageFromHelperAnswer(answer).isNull())
+                << "every answer given is one the program takes";
         }
     }
 }
 
 TEST(Corpus, WaveAndTextFindingsAreRead) {
     for (const auto& [name, bytes] : Corpus("wav")) {
-        const std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(bytes.constData(), static_cast<size_t>(bytes.size()))));
+        const std::optional<WaveContent> content = ParseWaveFile(
+            std::as_bytes(std::span(bytes.constData(), static_cast<size_t>(bytes.size()))));
         if (content) {
             EXPECT_LE(content->data.size(), content->dataSize) << name.toStdString();
         }
     }
     for (const auto& [name, bytes] : Corpus("text")) {
-        EXPECT_LE(ParseSettingsStore(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))).size(),
-                  static_cast<size_t>(SettingCount)) << name.toStdString();
+        EXPECT_LE(ParseSettingsStore(
+                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+                      .size(),
+                  static_cast<size_t>(SettingCount))
+            << name.toStdString();
         EXPECT_LE(DecodeText(bytes).size(), bytes.size()) << name.toStdString();
     }
 }

@@ -43,9 +43,11 @@ TEST_F(DialogTest, FileDialogsShowTheirFiltersAsWritten) {
     };
     TMainForm& f = *MainForm;
     const std::vector<Case> cases = {
-        {"open picture", &f.OpenPicDlg,
-         {"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)",
-          "Bitmaps (*.bmp)", "Icons (*.ico)", "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"},
+        {"open picture",
+         &f.OpenPicDlg,
+         {"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", "JPEG Image File (*.jpg)",
+          "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)", "Icons (*.ico)",
+          "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"},
          {"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}},
         {"save picture", &f.SavePicDlg, {"Bitmaps (*.bmp)"}, {"*.bmp"}},
         {"open text", &f.OpenDialog1, {"Text File (*.txt)", "All Files (*.*)"}, {"*.txt"}},
@@ -113,14 +115,16 @@ TEST_F(DialogTest, CustomColoursLastUntilTheProgramEndsAndNoConfigurationIsWritt
     EXPECT_EQ(use(Qt::red, true), RgbColour(255, 0, 0));
     EXPECT_EQ(use(Qt::blue, false), std::nullopt);
     use(Qt::black, false);
-    EXPECT_EQ(firstCustomAtOpening, (std::vector<QRgb>{qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(255, 0, 0)}))
+    EXPECT_EQ(firstCustomAtOpening,
+              (std::vector<QRgb>{qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(255, 0, 0)}))
         << "white at first, kept after confirming, not after cancelling";
 
     TFileDialog text(TFileDialog::Kind::Open, "Text File (*.txt)|*.txt", {}, false);
     WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     service.RunFileDialog(text);
 
-    EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"QtProject.conf"});
+    EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"QtProject.conf"});
     EXPECT_EQ(Contents(shared).toStdString(), sharedBefore.toStdString());
 }
 

@@ -23,16 +23,16 @@ struct Entry {
 
 // The alphabet as the chart gives it, written out independently of the code.
 const std::vector<Entry> Chart = {
-    {U'a', ".-"},     {U'b', "-..."},   {U'c', "-.-."},   {U'd', "-.."},    {U'e', "."},
-    {U'f', "..-."},   {U'g', "--."},    {U'h', "...."},   {U'i', ".."},     {U'j', ".---"},
-    {U'k', "-.-"},    {U'l', ".-.."},   {U'm', "--"},     {U'n', "-."},     {U'o', "---"},
-    {U'p', ".--."},   {U'q', "--.-"},   {U'r', ".-."},    {U's', "..."},    {U't', "-"},
-    {U'u', "..-"},    {U'v', "...-"},   {U'w', ".--"},    {U'x', "-..-"},   {U'y', "-.--"},
-    {U'z', "--.."},   {U'1', ".----"},  {U'2', "..---"},  {U'3', "...--"},  {U'4', "....-"},
-    {U'5', "....."},  {U'6', "-...."},  {U'7', "--..."},  {U'8', "---.."},  {U'9', "----."},
-    {U'0', "-----"},  {U',', "--..--"}, {U'.', ".-.-.-"}, {U'?', "..--.."}, {U';', "-.-.-"},
+    {U'a', ".-"},     {U'b', "-..."},   {U'c', "-.-."},   {U'd', "-.."},     {U'e', "."},
+    {U'f', "..-."},   {U'g', "--."},    {U'h', "...."},   {U'i', ".."},      {U'j', ".---"},
+    {U'k', "-.-"},    {U'l', ".-.."},   {U'm', "--"},     {U'n', "-."},      {U'o', "---"},
+    {U'p', ".--."},   {U'q', "--.-"},   {U'r', ".-."},    {U's', "..."},     {U't', "-"},
+    {U'u', "..-"},    {U'v', "...-"},   {U'w', ".--"},    {U'x', "-..-"},    {U'y', "-.--"},
+    {U'z', "--.."},   {U'1', ".----"},  {U'2', "..---"},  {U'3', "...--"},   {U'4', "....-"},
+    {U'5', "....."},  {U'6', "-...."},  {U'7', "--..."},  {U'8', "---.."},   {U'9', "----."},
+    {U'0', "-----"},  {U',', "--..--"}, {U'.', ".-.-.-"}, {U'?', "..--.."},  {U';', "-.-.-"},
     {U':', "---..."}, {U'/', "-..-."},  {U'-', "-....-"}, {U'\'', ".----."}, {U'(', "-.--.-"},
-    {U')', "-.--.-"}, {U'_', "..--.-"}, {0xC1, ".--.-"},  {0xC4, ".-.-"},   {0xC9, "..-.."},
+    {U')', "-.--.-"}, {U'_', "..--.-"}, {0xC1, ".--.-"},  {0xC4, ".-.-"},    {0xC9, "..-.."},
     {0xD1, "--.--"},  {0xD6, "---."},   {0xDC, "..--"},
 };
 
@@ -57,8 +57,9 @@ TEST(MorseAlphabet, CapitalsAndSmallAccentedLettersShareCodes) {
 }
 
 TEST(MorseAlphabet, CharactersWithoutEntry) {
-    for (char32_t c : std::u32string(U"\r\n\t#!+=\"@&*<>[]{}|~`$%^") + char32_t(0) + char32_t(0xC0) +
-                          char32_t(0xFF) + char32_t(0x100) + char32_t(0x0410) + char32_t(0x1F600)) {
+    for (char32_t c : std::u32string(U"\r\n\t#!+=\"@&*<>[]{}|~`$%^") + char32_t(0) +
+                          char32_t(0xC0) + char32_t(0xFF) + char32_t(0x100) + char32_t(0x0410) +
+                          char32_t(0x1F600)) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         EXPECT_TRUE(MorseCodeOf(c).empty());
     }
@@ -69,7 +70,7 @@ TEST(MorseAlphabet, CharactersWithoutEntry) {
 
 // Records keying as text: "bar 3 #ff", "tone 11000 40", "pause 100".
 class RecordingActions : public KeyingActions {
-public:
+  public:
     void DrawSymbol(int width, Colour colour) override {
         log.push_back("bar " + std::to_string(width) + " " + std::to_string(colour));
     }
@@ -105,7 +106,9 @@ TEST(LetterKeying, ElementsGapsAndPauses) {
     };
     const std::vector<Case> cases = {
         {"E", U'E', {"bar 3 2", "tone 11000 40"}},
-        {"a", U'a', {"bar 3 2", "tone 11000 40", "bar 4 1", "pause 100", "bar 8 3", "tone 11000 200"}},
+        {"a",
+         U'a',
+         {"bar 3 2", "tone 11000 40", "bar 4 1", "pause 100", "bar 8 3", "tone 11000 200"}},
         {"space", U' ', {"pause 250"}},
         {"line feed", U'\n', {}},
         {"hash", U'#', {}},
@@ -129,11 +132,12 @@ TEST(LetterKeying, ZeroKeysFiveDashesWithFourGaps) {
 }
 
 class TimelineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SetAppClock(&clock); }
     void TearDown() override { SetAppClock(nullptr); }
     long long Ms(Clock::TimePoint t) const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::TimePoint()).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::TimePoint())
+            .count();
     }
     FakeClock clock;
 };

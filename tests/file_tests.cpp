@@ -4,23 +4,23 @@
 #include "support/FilePermissions.h"
 #include "support/MetafileBuilder.h"
 
-#include "files/PictureFiles.h"
-#include "files/ChartPalette.h"
 #include "app/TMainForm.h"
-#include "files/TextFiles.h"
 #include "engine/CodeImage.h"
+#include "files/ChartPalette.h"
+#include "files/PictureFiles.h"
+#include "files/TextFiles.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
+#include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
-#include "platform/TCSpinEdit.h"
 #include "settings/TSettingsForm.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace {
 
@@ -78,7 +78,7 @@ QImage TwoColourImage() {
 }
 
 class FileTest : public AppFixture {
-protected:
+  protected:
     QString Write(const QString& name, const Bytes& bytes) {
         const QString path = folder.path() + "/" + name;
         QFile file(path);
@@ -110,21 +110,58 @@ TEST_F(FileTest, EveryBitmapFormLoads) {
     };
     const std::vector<Case> cases = {
         // 2 × 2, rows bottom-up, each padded to 4 bytes.
-        {"1 bit", Bmp(1, 2, 2, {Red, Green}, Raw({0x40, 0, 0, 0, 0x80, 0, 0, 0})), {2, 2}, RgbColour(0, 255, 0), RgbColour(0, 255, 0)},
-        {"4 bits", Bmp(4, 2, 2, {Red, Green, WhiteRgb}, Raw({0x21, 0, 0, 0, 0x02, 0, 0, 0})), {2, 2}, RgbColour(255, 0, 0), RgbColour(0, 255, 0)},
-        {"8 bits", Bmp(8, 2, 2, {Red, Green}, Raw({0, 1, 0, 0, 1, 0, 0, 0})), {2, 2}, RgbColour(0, 255, 0), RgbColour(0, 255, 0)},
-        {"8 bits top-down", Bmp(8, 2, -2, {Red, Green}, Raw({1, 0, 0, 0, 0, 1, 0, 0})), {2, 2}, RgbColour(0, 255, 0), RgbColour(0, 255, 0)},
-        {"16 bits", Bmp(16, 2, 2, {}, Raw({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F})), {2, 2}, RgbColour(0, 0, 248), RgbColour(0, 248, 0)},
-        {"24 bits", Bmp(24, 2, 2, {}, Raw({0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0})), {2, 2}, RgbColour(0, 0, 255), RgbColour(0, 255, 0)},
-        {"32 bits", Bmp(32, 2, 2, {}, Raw({0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0})), {2, 2}, RgbColour(0, 0, 255), RgbColour(0, 255, 0)},
+        {"1 bit",
+         Bmp(1, 2, 2, {Red, Green}, Raw({0x40, 0, 0, 0, 0x80, 0, 0, 0})),
+         {2, 2},
+         RgbColour(0, 255, 0),
+         RgbColour(0, 255, 0)},
+        {"4 bits",
+         Bmp(4, 2, 2, {Red, Green, WhiteRgb}, Raw({0x21, 0, 0, 0, 0x02, 0, 0, 0})),
+         {2, 2},
+         RgbColour(255, 0, 0),
+         RgbColour(0, 255, 0)},
+        {"8 bits",
+         Bmp(8, 2, 2, {Red, Green}, Raw({0, 1, 0, 0, 1, 0, 0, 0})),
+         {2, 2},
+         RgbColour(0, 255, 0),
+         RgbColour(0, 255, 0)},
+        {"8 bits top-down",
+         Bmp(8, 2, -2, {Red, Green}, Raw({1, 0, 0, 0, 0, 1, 0, 0})),
+         {2, 2},
+         RgbColour(0, 255, 0),
+         RgbColour(0, 255, 0)},
+        {"16 bits",
+         Bmp(16, 2, 2, {}, Raw({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F})),
+         {2, 2},
+         RgbColour(0, 0, 248),
+         RgbColour(0, 248, 0)},
+        {"24 bits",
+         Bmp(24, 2, 2, {}, Raw({0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0})),
+         {2, 2},
+         RgbColour(0, 0, 255),
+         RgbColour(0, 255, 0)},
+        {"32 bits",
+         Bmp(32, 2, 2, {}, Raw({0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0})),
+         {2, 2},
+         RgbColour(0, 0, 255),
+         RgbColour(0, 255, 0)},
         // Run-length encoded: two pixels of one index per row, end of line, end of bitmap.
-        {"RLE8", Bmp(8, 2, 2, {Red, Green}, Raw({2, 0, 0, 0, 2, 1, 0, 1}), 1), {2, 2}, RgbColour(0, 255, 0), RgbColour(255, 0, 0)},
-        {"RLE4", Bmp(4, 2, 2, {Red, Green}, Raw({2, 0x00, 0, 0, 2, 0x11, 0, 1}), 2), {2, 2}, RgbColour(0, 255, 0), RgbColour(255, 0, 0)},
+        {"RLE8",
+         Bmp(8, 2, 2, {Red, Green}, Raw({2, 0, 0, 0, 2, 1, 0, 1}), 1),
+         {2, 2},
+         RgbColour(0, 255, 0),
+         RgbColour(255, 0, 0)},
+        {"RLE4",
+         Bmp(4, 2, 2, {Red, Green}, Raw({2, 0x00, 0, 0, 2, 0x11, 0, 1}), 2),
+         {2, 2},
+         RgbColour(0, 255, 0),
+         RgbColour(255, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Graphic> graphic;
-        const QString error = ErrorOf([&] { graphic = LoadPictureFile(Write("picture.bmp", c.file)); });
+        const QString error =
+            ErrorOf([&] { graphic = LoadPictureFile(Write("picture.bmp", c.file)); });
         ASSERT_EQ(error, "(no error)");
         auto* bitmap = dynamic_cast<Bitmap*>(graphic.get());
         ASSERT_NE(bitmap, nullptr);
@@ -150,7 +187,8 @@ TEST_F(FileTest, OtherKindsLoadAndBrokenFilesFailWithTheirTexts) {
         {"ico", Write("a.ico", icon), "", {8, 4}},
         {"bmp, upper case", Write("a.BMP", Bmp(8, 1, 1, {Red}, Raw({0, 0, 0, 0}))), "", {1, 1}},
         {"broken bmp", Write("b.bmp", garbage), "Bitmap image is not valid"},
-        {"truncated bmp", Write("t.bmp", Bmp(24, 100, 100, {}, Raw({1, 2, 3}))), "Bitmap image is not valid"},
+        {"truncated bmp", Write("t.bmp", Bmp(24, 100, 100, {}, Raw({1, 2, 3}))),
+         "Bitmap image is not valid"},
         {"broken jpg", Write("b.jpg", garbage), QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI)},
         {"empty jpg", Write("e.jpg", {}), QStringLiteral("JPEG error #%1").arg(JERR_INPUT_EMPTY)},
         {"broken ico", Write("b.ico", garbage), "Icon image is not valid"},
@@ -160,7 +198,8 @@ TEST_F(FileTest, OtherKindsLoadAndBrokenFilesFailWithTheirTexts) {
         {"broken wmf", Write("b.wmf", garbage), "Metafile is not valid"},
         {"unknown extension", Write("a.png", jpeg), "Unknown picture file extension (.png)"},
         {"no extension", Write("noext", jpeg), "Unknown picture file extension (.)"},
-        {"missing file", folder.path() + "/missing.bmp", "Cannot open file " + folder.path() + "/missing.bmp"},
+        {"missing file", folder.path() + "/missing.bmp",
+         "Cannot open file " + folder.path() + "/missing.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +231,8 @@ TEST_F(FileTest, MetafileHeadersPointingOutsideTheFileAreRejected) {
     maxRecord.replace(22 + 12, 4, Raw({0xFF, 0xFF, 0xFF, 0x7F})); // the largest record: 4 GB
     for (const auto& [name, file] : {std::pair<QString, Bytes>{"description.emf", description},
                                      {"offset.emf", offsetWithoutLength},
-                                     {"record.emf", recordSize}, {"maxrecord.wmf", maxRecord}}) {
+                                     {"record.emf", recordSize},
+                                     {"maxrecord.wmf", maxRecord}}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = Write(name, file);
         EXPECT_EQ(ErrorOf([&] { LoadPictureFile(path); }), "Metafile is not valid");
@@ -204,7 +244,7 @@ TEST_F(FileTest, TheCodeImageSavesAsAByteExactFourBitBmp) {
     bitmap.SetWidth(3);
     bitmap.SetHeight(2);
     bitmap.FillRect(0, 0, 3, 2, White);
-    bitmap.SetPixel(0, 0, Blue);               // index 12
+    bitmap.SetPixel(0, 0, Blue);                 // index 12
     bitmap.SetPixel(2, 1, RgbColour(255, 0, 0)); // index 9
     Bytes expected = "BM";
     Put32(expected, 14 + 40 + 64 + 8);
@@ -255,7 +295,8 @@ TEST_F(FileTest, SaveImageWritesEachKindAsItself) {
 }
 
 TEST_F(FileTest, FailuresKeepTheOldPictureAndTheOldFile) {
-    dialogs.files = {Write("good.bmp", Bmp(8, 1, 1, {Red}, Raw({0, 0, 0, 0}))), Write("bad.bmp", "junk")};
+    dialogs.files = {Write("good.bmp", Bmp(8, 1, 1, {Red}, Raw({0, 0, 0, 0}))),
+                     Write("bad.bmp", "junk")};
     MainForm->LoadImageBtn->click();
     const Graphic* good = MainForm->Image1->GetPicture().GetGraphic();
     ASSERT_NE(good, nullptr);
@@ -277,7 +318,8 @@ TEST_F(FileTest, FailuresKeepTheOldPictureAndTheOldFile) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "old content");
     EXPECT_EQ(dialogs.boxes.back().text, "Cannot create file " + old + ".");
-    EXPECT_TRUE(MainForm->Image1->AutoSize()) << "a failed save ends before auto-size is switched off";
+    EXPECT_TRUE(MainForm->Image1->AutoSize())
+        << "a failed save ends before auto-size is switched off";
 }
 
 TEST_F(FileTest, CancellingADialogChangesNothing) {
@@ -303,7 +345,8 @@ TEST_F(FileTest, TextFilesRoundTripWithCrLfAndReadWindows1252) {
     EXPECT_EQ(saved.readAll(), "first line\r\nsecond \xC3\xA9\r\n");
     MainForm->RichEdit1->clear();
     MainForm->LoadTextBtn->click();
-    EXPECT_EQ(MainForm->RichEdit1->toPlainText(), QString::fromUtf8("first line\nsecond \xC3\xA9\n"));
+    EXPECT_EQ(MainForm->RichEdit1->toPlainText(),
+              QString::fromUtf8("first line\nsecond \xC3\xA9\n"));
 
     struct Case {
         const char* name;
@@ -312,7 +355,8 @@ TEST_F(FileTest, TextFilesRoundTripWithCrLfAndReadWindows1252) {
     };
     const std::vector<Case> cases = {
         {"empty", "", ""},
-        {"Windows-1252", "caf\xE9 \x80 \x96", QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93")},
+        {"Windows-1252", "caf\xE9 \x80 \x96",
+         QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93")},
         {"lone CR", "a\rb", "a\nb"},
     };
     for (const Case& c : cases) {
@@ -350,8 +394,10 @@ TEST_F(FileTest, TextWithoutBreakOpportunitiesWrapsAnywhere) {
     const std::vector<Case> cases = {
         {"NUL bytes", Bytes(2000, '\0'), QTextOption::WrapAnywhere},
         {"one long word", Bytes(1001, 'x'), QTextOption::WrapAnywhere},
-        {"prose", Bytes("a few words of prose\r\n").repeated(200), QTextOption::WrapAtWordBoundaryOrAnywhere},
-        {"a word of a thousand letters", Bytes(1000, 'x') + " x", QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"prose", Bytes("a few words of prose\r\n").repeated(200),
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a word of a thousand letters", Bytes(1000, 'x') + " x",
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
     };
     for (const Case& c : cases) {
         dialogs.files = {Write("in.txt", c.bytes)};

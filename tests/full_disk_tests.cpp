@@ -22,16 +22,18 @@
 namespace {
 
 class FullDiskTest : public AppFixture {
-protected:
+  protected:
     // The program folder becomes a 64 KiB tmpfs. The namespace is this thread's alone
     // and private, so the mount never propagates to the rest of the system.
     void PrepareFolder(const QString& path) override {
         const QByteArray native = QFile::encodeName(path);
         if (::unshare(CLONE_NEWNS) != 0)
-            GTEST_SKIP() << "no mount namespace of our own (" << std::strerror(errno) << "): needs root";
+            GTEST_SKIP() << "no mount namespace of our own (" << std::strerror(errno)
+                         << "): needs root";
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             GTEST_SKIP() << "mounts cannot be made private (" << std::strerror(errno) << ")";
-        if (::mount("sindrel-full-disk", native.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        if (::mount("sindrel-full-disk", native.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64k") != 0)
             GTEST_SKIP() << "tmpfs mount refused (" << std::strerror(errno) << ")";
         mounted_ = native;
     }
@@ -64,7 +66,7 @@ protected:
         ::close(fd);
     }
 
-private:
+  private:
     QByteArray mounted_;
 };
 
@@ -74,7 +76,8 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
     const QString text = Write("old.txt", "the old text\r\n");
     const QString picture = Write("old.bmp", QByteArray(190, 'b'));
     FillTheDisk();
-    const QStringList filesBefore = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList filesBefore =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     MainForm->RichEdit1->setPlainText(QString(20000, 'e'));
     auto bitmap = std::make_unique<Bitmap>();
@@ -88,11 +91,24 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
         Box error;
     };
     const std::vector<Case> cases = {
-        {"Save Settings", settings, [] { SettingsForm->SaveSettingsBtn->click(); },
-         {"message", "Settings were not saved. Please make sure the disk is not write protected.", MsgDlgType::mtError}},
-        {"Save Input Text", text, [&] { dialogs.files = {text}; MainForm->SaveTextBtn->click(); },
+        {"Save Settings",
+         settings,
+         [] { SettingsForm->SaveSettingsBtn->click(); },
+         {"message", "Settings were not saved. Please make sure the disk is not write protected.",
+          MsgDlgType::mtError}},
+        {"Save Input Text",
+         text,
+         [&] {
+             dialogs.files = {text};
+             MainForm->SaveTextBtn->click();
+         },
          {"exception", "Failed to Save Stream.", MsgDlgType::mtError}},
-        {"Save Image", picture, [&] { dialogs.files = {picture}; MainForm->SaveImageBtn->click(); },
+        {"Save Image",
+         picture,
+         [&] {
+             dialogs.files = {picture};
+             MainForm->SaveImageBtn->click();
+         },
          {"exception", "Cannot create file " + picture + ".", MsgDlgType::mtError}},
     };
     for (const Case& c : cases) {
@@ -102,7 +118,9 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
         c.save();
         EXPECT_EQ(Read(c.file), old) << "the old file is byte for byte as it was";
         EXPECT_EQ(dialogs.boxes, std::vector<Box>{c.error}) << "the error, and no success box";
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), filesBefore)
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            filesBefore)
             << "no temporary file is left";
     }
 }

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class KeyingTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {
         AppFixture::SetUp();
         tone = InstallRecordingTone(3);
@@ -34,7 +34,9 @@ protected:
     std::vector<long long> WaitLengths() const {
         std::vector<long long> lengths;
         for (const FakeClock::Wait& wait : clock.Waits())
-            lengths.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - wait.start).count());
+            lengths.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(wait.deadline - wait.start)
+                    .count());
         return lengths;
     }
 
@@ -131,7 +133,8 @@ TEST_F(KeyingTest, BarHeightIsReadForEveryBar) {
     CursorX = 10;
     CursorY = 5;
     MainForm->DrawSymbol(8, Blue);
-    EXPECT_EQ(Row(5, 10, 19), (std::vector<Colour>{Blue, Blue, Blue, Blue, Blue, Blue, Blue, Blue, White}));
+    EXPECT_EQ(Row(5, 10, 19),
+              (std::vector<Colour>{Blue, Blue, Blue, Blue, Blue, Blue, Blue, Blue, White}));
     EXPECT_EQ(Row(6, 10, 18), std::vector<Colour>(8, Blue));
     EXPECT_EQ(Row(7, 10, 18), std::vector<Colour>(8, White));
     MainForm->DrawSymbol(-4, Blue);

@@ -2,9 +2,9 @@
 // scroll position, and pictures read by their content's signature.
 #include "support/AppFixture.h"
 
+#include "app/TMainForm.h"
 #include "files/PictureFiles.h"
 #include "files/PictureSignature.h"
-#include "app/TMainForm.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
 #include "platform/TCSpinEdit.h"
@@ -35,7 +35,7 @@ QImage FilledImage(int width, int height) {
 }
 
 class LoadingTest : public AppFixture {
-protected:
+  protected:
     QString Write(const QString& name, const QByteArray& bytes) {
         const QString path = folder.path() + "/" + name;
         QFile file(path);
@@ -109,7 +109,8 @@ TEST_F(LoadingTest, ALoadedPictureIsShownFromItsTopLeftCorner) {
         QScrollBar& down = *MainForm->ScrollBox1->verticalScrollBar();
         ASSERT_GT(across.value(), 0);
         ASSERT_GT(down.value(), 0);
-        const QString path = Write("loaded.bmp", Encoded(FilledImage(c.picture.width(), c.picture.height()), "BMP"));
+        const QString path =
+            Write("loaded.bmp", Encoded(FilledImage(c.picture.width(), c.picture.height()), "BMP"));
         if (c.saveFirst) {
             dialogs.files = {folder.path() + "/saved.bmp"};
             MainForm->SaveImageBtn->click();
@@ -150,7 +151,8 @@ TEST_F(LoadingTest, ContentOfAnotherKindLoadsAsThatKindAndOnlyUnreadableContentF
         {"an icon under .bmp", "b.bmp", Encoded(image, "ICO"), {}},
         {"a JPEG under .ICO", "c.ICO", Encoded(image, "JPEG"), {}},
         {"text under .bmp", "d.bmp", "not a picture", "Bitmap image is not valid"},
-        {"a broken JPEG under .bmp", "e.bmp", QByteArray("\xFF\xD8\xFF\xE0 broken"), "Bitmap image is not valid"},
+        {"a broken JPEG under .bmp", "e.bmp", QByteArray("\xFF\xD8\xFF\xE0 broken"),
+         "Bitmap image is not valid"},
         {"a broken bitmap under .ico", "f.ico", QByteArray("BM broken"), "Icon image is not valid"},
     };
     for (const Case& c : cases) {

@@ -3,10 +3,10 @@
 #include "support/AppFixture.h"
 #include "support/MetafileBuilder.h"
 
+#include "app/TMainForm.h"
 #include "files/MetafileHelper.h"
 #include "files/MetafileRenderer.h"
 #include "files/PictureFiles.h"
-#include "app/TMainForm.h"
 #include "platform/FrameworkError.h"
 
 #include <QCoreApplication>
@@ -19,7 +19,7 @@ namespace {
 constexpr qint64 WithinTheLimitsMs = 15000;
 
 class MetafileHelperTest : public AppFixture {
-protected:
+  protected:
     // The error a metafile gives through the program's helper, and how long it took.
     QString RenderError(const QByteArray& bytes, MetafileKind kind) {
         QElapsedTimer timer;
@@ -41,7 +41,9 @@ QByteArray EmfOfLines(int lines) {
     QByteArray drawing;
     EmfRecord(drawing, 27, {0, 0}); // move to
     for (int i = 0; i < lines; ++i)
-        EmfRecord(drawing, 54, {static_cast<std::uint32_t>(i % 1000), static_cast<std::uint32_t>((i * 7) % 1000)}); // line to
+        EmfRecord(drawing, 54,
+                  {static_cast<std::uint32_t>(i % 1000),
+                   static_cast<std::uint32_t>((i * 7) % 1000)}); // line to
     return Emf(1000, 1000, drawing);
 }
 
@@ -70,8 +72,9 @@ TEST_F(MetafileHelperTest, AHelperThatMisbehavesGivesNothingWithinTheLimits) {
         EXPECT_TRUE(RunMetafileHelper(standIn, request, MetafileKind::Enhanced).isEmpty());
         EXPECT_LT(timer.elapsed(), WithinTheLimitsMs);
     }
-    EXPECT_TRUE(RunMetafileHelper(QCoreApplication::applicationDirPath() + "/missing_helper", "slow",
-                                  MetafileKind::Enhanced).isEmpty());
+    EXPECT_TRUE(RunMetafileHelper(QCoreApplication::applicationDirPath() + "/missing_helper",
+                                  "slow", MetafileKind::Enhanced)
+                    .isEmpty());
 }
 
 TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileTheHelperWorks) {
@@ -88,8 +91,9 @@ TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileTheHelperWorks) {
     QTimer repaint;
     QObject::connect(&repaint, &QTimer::timeout, MainForm, [] { MainForm->update(); });
     repaint.start(50);
-    const QByteArray answer = RunMetafileHelper(QCoreApplication::applicationDirPath() + "/stand_in_helper", "slow",
-                                                MetafileKind::Enhanced);
+    const QByteArray answer =
+        RunMetafileHelper(QCoreApplication::applicationDirPath() + "/stand_in_helper", "slow",
+                          MetafileKind::Enhanced);
     MainForm->removeEventFilter(&counter);
     const QImage image = ImageFromHelperAnswer(answer);
     ASSERT_EQ(image.size(), QSize(2, 1));
@@ -114,7 +118,14 @@ TEST_F(MetafileHelperTest, AnswersThatDoNotMatchTheirHeaderAreRefused) {
         {"missing pixels", twoByOne.left(12), false},
         {"extra bytes", twoByOne + "x", false},
         {"zero width", QByteArray(8, '\0'), false},
-        {"wider than any picture", [] { QByteArray a; Put32(a, 5000); Put32(a, 1); return a + QByteArray(20000, '\0'); }(), false},
+        {"wider than any picture",
+         [] {
+             QByteArray a;
+             Put32(a, 5000);
+             Put32(a, 1);
+             return a + QByteArray(20000, '\0');
+         }(),
+         false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(!ImageFromHelperAnswer(c.answer).isNull(), c.valid) << c.name;

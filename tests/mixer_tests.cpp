@@ -19,12 +19,14 @@ const std::int16_t Half = 16384; // 0.5 of full scale
 
 // A time `ms` after the clock's origin, on schedule `schedule`.
 ScheduledTime At(double ms, std::uint64_t schedule = 1) {
-    return {Clock::TimePoint(std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double, std::milli>(ms))),
+    return {Clock::TimePoint(std::chrono::duration_cast<Clock::Duration>(
+                std::chrono::duration<double, std::milli>(ms))),
             schedule};
 }
 
 Clock::Duration Ms(double ms) {
-    return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double, std::milli>(ms));
+    return std::chrono::duration_cast<Clock::Duration>(
+        std::chrono::duration<double, std::milli>(ms));
 }
 
 // A tone found in the output: its first frame and its length in frames, the fade
@@ -40,21 +42,25 @@ std::ostream& operator<<(std::ostream& out, const Tone& tone) {
 }
 
 class MixerTest : public ::testing::Test {
-protected:
+  protected:
     void MakeMixer(int latencyFrames = 0) {
-        mixer = std::make_shared<Mixer>(Rate, 2, latencyFrames, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
+        mixer = std::make_shared<Mixer>(
+            Rate, 2, latencyFrames, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
         left.clear();
     }
 
     // A mono 16-bit buffer at `rate` holding `samples`.
-    std::shared_ptr<SoundBuffer> Buffer(const std::vector<std::int16_t>& samples, std::uint32_t rate = Rate) {
+    std::shared_ptr<SoundBuffer> Buffer(const std::vector<std::int16_t>& samples,
+                                        std::uint32_t rate = Rate) {
         BufferDescription d;
         d.flags = 234;
         d.bufferBytes = static_cast<std::uint32_t>(samples.size() * 2);
         d.format = {1, 1, rate, rate * 2, 2, 16, 0};
         return mixer->CreateBuffer(d, std::as_bytes(std::span(samples)));
     }
-    std::shared_ptr<SoundBuffer> HalfScale() { return Buffer(std::vector<std::int16_t>(Rate, Half)); }
+    std::shared_ptr<SoundBuffer> HalfScale() {
+        return Buffer(std::vector<std::int16_t>(Rate, Half));
+    }
 
     // Renders in periods until `frames` frames have been rendered in all, and returns
     // the left channel of everything rendered so far.
@@ -64,7 +70,8 @@ protected:
             mixer->Render(period.data(), Period, Clock::TimePoint());
             for (int i = 0; i < Period; ++i) {
                 left.push_back(period[static_cast<size_t>(2 * i)]);
-                EXPECT_EQ(period[static_cast<size_t>(2 * i)], period[static_cast<size_t>(2 * i + 1)]);
+                EXPECT_EQ(period[static_cast<size_t>(2 * i)],
+                          period[static_cast<size_t>(2 * i + 1)]);
             }
         }
         return left;
@@ -84,7 +91,8 @@ protected:
     }
 
     static int NonZero(const std::vector<float>& out) {
-        return static_cast<int>(std::count_if(out.begin(), out.end(), [](float v) { return v != 0; }));
+        return static_cast<int>(
+            std::count_if(out.begin(), out.end(), [](float v) { return v != 0; }));
     }
 
     std::shared_ptr<Mixer> mixer;
@@ -92,11 +100,13 @@ protected:
 };
 
 TEST_F(MixerTest, ATimedToneSoundsItsLengthFromItsFrameThenFadesAsARaisedCosine) {
-    for (auto [start, length] : {std::pair<std::int64_t, std::int64_t>{1000, 4000}, {511, 2}, {2047, 7000}}) {
+    for (auto [start, length] :
+         {std::pair<std::int64_t, std::int64_t>{1000, 4000}, {511, 2}, {2047, 7000}}) {
         SCOPED_TRACE(start);
         MakeMixer();
         auto buffer = HalfScale();
-        buffer->Play(0, At(static_cast<double>(start) * 1000.0 / Rate), Ms(static_cast<double>(length) * 1000.0 / Rate));
+        buffer->Play(0, At(static_cast<double>(start) * 1000.0 / Rate),
+                     Ms(static_cast<double>(length) * 1000.0 / Rate));
         const std::vector<float>& out = RenderTo(20000);
         const std::int64_t stop = start + length;
         const int fade = static_cast<int>(Mixer::FadeSeconds * Rate);
@@ -135,7 +145,8 @@ TEST_F(MixerTest, ALateRequestMovesTheRestOfItsScheduleButNoLengthChanges) {
         buffer->Play(0, At(100), Ms(40));
         buffer->Play(0, At(200), Ms(100));
         RenderTo(30000);
-        EXPECT_EQ(Tones(), (std::vector<Tone>{{c.starts[0], 1920}, {c.starts[1], 1920}, {c.starts[2], 4800}}));
+        EXPECT_EQ(Tones(), (std::vector<Tone>{
+                               {c.starts[0], 1920}, {c.starts[1], 1920}, {c.starts[2], 4800}}));
     }
 }
 
@@ -199,8 +210,10 @@ TEST_F(MixerTest, FrequencyScalesThePitch) {
     MakeMixer();
     std::vector<std::int16_t> sine(Rate);
     for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / Rate)));
-    for (auto [frequency, heard] : {std::pair<std::uint32_t, int>{0, 1000}, {Rate / 2, 500}, {Rate * 2, 2000}}) {
+        sine[i] = static_cast<std::int16_t>(std::lround(
+            10000 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / Rate)));
+    for (auto [frequency, heard] :
+         {std::pair<std::uint32_t, int>{0, 1000}, {Rate / 2, 500}, {Rate * 2, 2000}}) {
         auto buffer = Buffer(sine);
         ASSERT_TRUE(buffer->SetFrequency(frequency));
         buffer->Play(0, std::nullopt, std::nullopt);
@@ -218,11 +231,13 @@ TEST_F(MixerTest, FrequencyScalesThePitch) {
 TEST_F(MixerTest, VolumeInHundredthsOfADecibel) {
     MakeMixer();
     auto buffer = HalfScale();
-    for (auto [volume, level] : {std::pair<int, float>{0, 0.5f}, {-3000, 0.5f * 0.0316228f}, {-600, 0.5f * 0.501187f}}) {
+    for (auto [volume, level] :
+         {std::pair<int, float>{0, 0.5f}, {-3000, 0.5f * 0.0316228f}, {-600, 0.5f * 0.501187f}}) {
         ASSERT_TRUE(buffer->SetVolume(volume));
         buffer->Play(0, std::nullopt, std::nullopt);
         RenderTo(mixer->RenderedFrames() + Period);
-        EXPECT_NEAR(left[left.size() - 100], level, 1e-5) << volume; // past the fade of the previous start
+        EXPECT_NEAR(left[left.size() - 100], level, 1e-5)
+            << volume; // past the fade of the previous start
     }
     EXPECT_FALSE(buffer->SetVolume(1));
     EXPECT_FALSE(buffer->SetVolume(-10001));
@@ -243,7 +258,8 @@ TEST_F(MixerTest, OneShotSoundEndsByItselfAndEveryPlayStartsFromTheFirstSample) 
     buffer->Play(0, At((4096 + 1000) / 48.0), std::nullopt);
     RenderTo(4096 + 2048);
     EXPECT_FLOAT_EQ(left[4096 + 100], 100 / 32768.0f);
-    EXPECT_FLOAT_EQ(left[4096 + 1000], 100 / 32768.0f) << "a stopped sound restarts from its first sample";
+    EXPECT_FLOAT_EQ(left[4096 + 1000], 100 / 32768.0f)
+        << "a stopped sound restarts from its first sample";
 }
 
 TEST_F(MixerTest, ARestartDuringTheFadeStartsCleanly) {
@@ -362,7 +378,8 @@ TEST_F(MixerTest, SkippedFramesKeepASchedulePlacedBeforeAClosedStreamInStep) {
 
 // The window thread sends while the audio thread renders, as fast as each can.
 TEST(MixerThreads, ConcurrentRequestsAreNeitherLostNorMergedNorShortened) {
-    auto mixer = std::make_shared<Mixer>(Rate, 2, 0, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
+    auto mixer = std::make_shared<Mixer>(
+        Rate, 2, 0, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
     BufferDescription d;
     d.bufferBytes = Rate * 2;
     d.format = {1, 1, Rate, Rate * 2, 2, 16, 0};
@@ -425,7 +442,7 @@ TEST(SpscQueueThreads, EveryItemArrivesOnceAndInOrder) {
 // Feeds the loop the times at which a stream of `rate` frames per second, in periods
 // of `period` frames, asks for frames, with jitter; checks where it says frames play.
 class DllFrameClockTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int period = 1024;
     // The true time the stream asks for the period starting at `first`.
     Clock::TimePoint TrueTime(std::int64_t frame) const {
@@ -442,7 +459,8 @@ protected:
     double Error() const {
         double worst = 0;
         for (std::int64_t f = first - period; f <= first; f += period / 4)
-            worst = std::max(worst, std::fabs(clock.FrameAt(TrueTime(f)) - static_cast<double>(f)) * 1000.0 / Rate);
+            worst = std::max(worst, std::fabs(clock.FrameAt(TrueTime(f)) - static_cast<double>(f)) *
+                                        1000.0 / Rate);
         return worst;
     }
 
@@ -463,7 +481,8 @@ TEST_F(DllFrameClockTest, AStalledStreamStartsTheLoopAfreshAndItLocksAgain) {
     // The stream stops for a second, then asks again: frames go on, time jumped.
     origin += 1s;
     clock.PeriodStart(first, period, TrueTime(first));
-    EXPECT_DOUBLE_EQ(clock.FrameAt(TrueTime(first)), static_cast<double>(first)) << "no jump from the stall";
+    EXPECT_DOUBLE_EQ(clock.FrameAt(TrueTime(first)), static_cast<double>(first))
+        << "no jump from the stall";
     first += period;
     Feed(1000, 2.0);
     EXPECT_LT(Error(), 0.5);

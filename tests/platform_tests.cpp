@@ -1,11 +1,11 @@
 // The platform stand-ins: bitmap, spin edit, image control, exception text.
-#include "support/OtherGraphic.h"
 #include "files/ChartPalette.h"
 #include "platform/Bitmap.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
+#include "support/OtherGraphic.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -95,7 +95,7 @@ TEST(TCSpinEdit, SettingClampsAndRaisesChangeOnlyWhenTheTextChanges) {
         int changes;
     };
     const std::vector<Case> cases = {
-        {11000, "11000", 0}, {11100, "11100", 1}, {0, "1", 1},
+        {11000, "11000", 0}, {11100, "11100", 1},      {0, "1", 1},
         {-5, "1", 0},        {12345678, "9999999", 1}, {INT32_MAX, "9999999", 0},
     };
     for (const Case& c : cases) {
@@ -114,8 +114,8 @@ TEST(TCSpinEdit, ReadingParsesWithoutClampingAndResetsNonNumbers) {
         QString after;
     };
     const std::vector<Case> cases = {
-        {"0", 0, "0"},     {"-7", -7, "-7"},          {"99999999", 99999999, "99999999"},
-        {"", 1, "1"},      {"12a", 1, "1"},           {"3000000000", 1, "1"},
+        {"0", 0, "0"}, {"-7", -7, "-7"}, {"99999999", 99999999, "99999999"},
+        {"", 1, "1"},  {"12a", 1, "1"},  {"3000000000", 1, "1"},
     };
     for (const Case& c : cases) {
         box.SetText(c.typed);

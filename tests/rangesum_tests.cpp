@@ -84,10 +84,10 @@ struct SumCase {
 
 TEST(RangesumTranscript, AnswersOfTheEdgeCaseTable) {
     const std::vector<SumCase> cases = {
-        {"1", "10", "55"},          {"10", "1", "-44"},          {"5", "5", "5"},
-        {"3", "7", "25"},           {"-10", "10", "0"},          {"1", "1000", "500500"},
+        {"1", "10", "55"},          {"10", "1", "-44"},           {"5", "5", "5"},
+        {"3", "7", "25"},           {"-10", "10", "0"},           {"1", "1000", "500500"},
         {"1", "2000", "2.001e+06"}, {"1", "10000", "5.0005e+07"}, {"1", "100000", "5.00005e+09"},
-        {"1", "2.5", "4.375"},      {"1.5", "3", "5.625"},       {"1", "3e38", "inf"},
+        {"1", "2.5", "4.375"},      {"1.5", "3", "5.625"},        {"1", "3e38", "inf"},
         {"-3e38", "1", "-inf"},
     };
     for (const SumCase& c : cases) {
@@ -114,7 +114,8 @@ TEST(RangesumTranscript, MenuTwoReturnsWithoutTheIntroduction) {
 std::string CheckAndCutCredits(const std::string& output) {
     const std::string c4 = "       If you liked this program, email me at: ";
     const std::string c5 = "       If you found bugs and wish to report them: ";
-    const std::string c6 = "       If you hated this program and wish to tell me: we won't go there :) ";
+    const std::string c6 =
+        "       If you hated this program and wish to tell me: we won't go there :) ";
     const size_t start = output.find(Menu);
     const size_t end = output.find(c6);
     if (start == std::string::npos || end == std::string::npos) {

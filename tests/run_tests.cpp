@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class RunTest : public AppFixture {
-protected:
+  protected:
     struct Status {
         long long ms;
         QString text;
@@ -32,11 +32,12 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         tone = InstallRecordingTone(0);
-        QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet,
-                         [this](int panel, const QString& text) {
-                             if (panel == 0)
-                                 statuses.push_back({NowMs(), text, MainForm->RichEdit2->toPlainText()});
-                         });
+        QObject::connect(
+            MainForm->StatusBar1, &TStatusBar::PanelTextSet,
+            [this](int panel, const QString& text) {
+                if (panel == 0)
+                    statuses.push_back({NowMs(), text, MainForm->RichEdit2->toPlainText()});
+            });
     }
 
     void Run(const QString& text) {
@@ -78,7 +79,8 @@ TEST_F(RunTest, StatusTextsAndOutputOfAbc) {
 
 TEST_F(RunTest, OneCharacterLongTextsAndEmptyText) {
     Run("e");
-    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "100% - Playing letter 1 of 1", "Ready."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<QString>{"Playing.", "100% - Playing letter 1 of 1", "Ready."}));
     statuses.clear();
     Run(QString(200, 't'));
     EXPECT_EQ(statuses.at(1).text, "0% - Playing letter 1 of 200");
@@ -106,7 +108,8 @@ TEST_F(RunTest, ALongParagraphCatchesUpInStepsAndIsShownWholeAtTheEnd) {
     SettingsForm->SpacePauseEdit->SetValue(1);
     const QString text = QString("ab cd ").repeated(400); // one paragraph of 2,400
     int updates = 0;
-    QObject::connect(MainForm->RichEdit2->document(), &QTextDocument::contentsChange, [&updates] { ++updates; });
+    QObject::connect(MainForm->RichEdit2->document(), &QTextDocument::contentsChange,
+                     [&updates] { ++updates; });
     Run(text);
     EXPECT_EQ(MainForm->RichEdit2->toPlainText(), text);
     // Character by character up to 1,000; past that a few times a second.
@@ -127,8 +130,9 @@ TEST_F(RunTest, PauseMidCharacterFinishesItThenWaitsForResume) {
     clock.At(clock.Now() + 10ms, [] { MainForm->PauseBtn->click(); });
     clock.At(clock.Now() + 5000ms, [] { MainForm->PauseBtn->click(); });
     Run("ab");
-    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
-                                             "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
+    EXPECT_EQ(Texts(),
+              (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
+                                    "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
     // "a" (40 + 100 + 200 ms) is finished before the pause takes hold; after Resume the
     // letter pause of "a" comes first, on a new schedule.
     ASSERT_EQ(tone->requests.size(), 6u);
@@ -143,8 +147,8 @@ TEST_F(RunTest, StopWhilePausedEndsAtOnce) {
     clock.At(clock.Now() + 10ms, [] { MainForm->PauseBtn->click(); });
     clock.At(clock.Now() + 1000ms, [] { MainForm->StopBtn->click(); });
     Run("ab");
-    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
-                                             "Process stopped. Ready."}));
+    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2",
+                                             "Process paused.", "Process stopped. Ready."}));
     EXPECT_EQ(statuses.back().ms, 1000);
     ExpectIdle();
 }
@@ -175,9 +179,13 @@ TEST_F(RunTest, EditsDuringARunTakeEffectFromTheNextCharacter) {
         QString output;
     };
     const std::vector<Case> cases = {
-        {"cleared", "abc", [] { MainForm->RichEdit1->clear(); },
-         {"Playing.", "33% - Playing letter 1 of 3", "Ready."}, "a"},
-        {"appended", "ab",
+        {"cleared",
+         "abc",
+         [] { MainForm->RichEdit1->clear(); },
+         {"Playing.", "33% - Playing letter 1 of 3", "Ready."},
+         "a"},
+        {"appended",
+         "ab",
          [] {
              MainForm->RichEdit1->moveCursor(QTextCursor::End);
              MainForm->RichEdit1->insertPlainText("c");
@@ -185,7 +193,9 @@ TEST_F(RunTest, EditsDuringARunTakeEffectFromTheNextCharacter) {
          {"Playing.", "50% - Playing letter 1 of 2", "66% - Playing letter 2 of 3",
           "100% - Playing letter 3 of 3", "Ready."},
          "abc"},
-        {"replaced", "abc", [] { MainForm->RichEdit1->setPlainText("xyz12"); },
+        {"replaced",
+         "abc",
+         [] { MainForm->RichEdit1->setPlainText("xyz12"); },
          {"Playing.", "33% - Playing letter 1 of 3", "40% - Playing letter 2 of 5",
           "60% - Playing letter 3 of 5", "80% - Playing letter 4 of 5",
           "100% - Playing letter 5 of 5", "Ready."},
@@ -211,10 +221,11 @@ TEST_F(RunTest, AReplacedTextRebuildsTheOutputFromItsBeginning) {
 TEST_F(RunTest, APictureOfAnotherKindEndsTheRunThroughItsErrorPath) {
     clock.After(10ms, [] { MainForm->Image1->SetGraphic(std::make_unique<OtherGraphic>()); });
     Run("ab");
-    EXPECT_EQ(dialogs.boxes,
-              (std::vector<ScriptedDialogs::Box>{
-                  {"exception", "Can only modify an image if it contains a bitmap.", MsgDlgType::mtError},
-                  {"message", "Error playing morse code. - GoBtnClick()", MsgDlgType::mtError}}));
+    EXPECT_EQ(
+        dialogs.boxes,
+        (std::vector<ScriptedDialogs::Box>{
+            {"exception", "Can only modify an image if it contains a bitmap.", MsgDlgType::mtError},
+            {"message", "Error playing morse code. - GoBtnClick()", MsgDlgType::mtError}}));
     EXPECT_EQ(Texts().back(), "Ready.") << "the ended run's progress is not left in panel 0";
     ExpectIdle();
 }
@@ -254,12 +265,14 @@ TEST_F(RunTest, StopThenGoInOneEventLeavesExactlyOneRunWhichStopStops) {
     Run("eee");
     // The stopped run finishes its letter and ends; only then does the new run start,
     // from the beginning, until the second Stop ends it after its second letter.
-    EXPECT_EQ(Texts(), (std::vector<QString>{"Playing.", "33% - Playing letter 1 of 3", "Process stopped. Ready.",
-                                             "Playing.", "33% - Playing letter 1 of 3", "66% - Playing letter 2 of 3",
-                                             "Process stopped. Ready."}));
+    EXPECT_EQ(Texts(), (std::vector<QString>{
+                           "Playing.", "33% - Playing letter 1 of 3", "Process stopped. Ready.",
+                           "Playing.", "33% - Playing letter 1 of 3", "66% - Playing letter 2 of 3",
+                           "Process stopped. Ready."}));
     EXPECT_EQ(statuses[3].ms, 40);
     ASSERT_EQ(tone->requests.size(), 3u);
-    EXPECT_EQ(tone->requests[2].at->at - (clock.Now() - clock.Elapsed()), 330ms) << "no tone after the last Stop";
+    EXPECT_EQ(tone->requests[2].at->at - (clock.Now() - clock.Elapsed()), 330ms)
+        << "no tone after the last Stop";
     ExpectIdle();
 }
 
@@ -288,7 +301,9 @@ TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
         Run("aa");
         std::vector<long long> starts;
         for (const auto& request : tone->requests)
-            starts.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(request.at->at - start).count());
+            starts.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(request.at->at - start)
+                    .count());
         EXPECT_EQ(starts, c.starts);
         ASSERT_EQ(tone->requests.size(), 4u);
         for (size_t i = 0; i < 4; ++i)

@@ -17,7 +17,7 @@
 namespace {
 
 class SettingsTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {
         AppFixture::SetUp();
         InstallRecordingTone(0);
@@ -38,7 +38,10 @@ protected:
             values.push_back(box->Value());
         return values;
     }
-    bool Locked() const { return SettingsForm->DotLengthEdit->isReadOnly() && SettingsForm->LetterPauseEdit->isReadOnly(); }
+    bool Locked() const {
+        return SettingsForm->DotLengthEdit->isReadOnly() &&
+               SettingsForm->LetterPauseEdit->isReadOnly();
+    }
 
     // The pitch of every preview played, in order.
     std::vector<std::uint32_t> Previews() const {
@@ -120,15 +123,18 @@ TEST_F(SettingsTest, SwatchColourIsItsPixelAtOneOne) {
 
 TEST_F(SettingsTest, PresetsSetAndLockTheDurationsAndShowTheSpeed) {
     EXPECT_TRUE(Locked());
-    EXPECT_EQ(Durations(), (std::vector<int>{40, 200, 100, 200, 250})) << "the initial values are no preset";
+    EXPECT_EQ(Durations(), (std::vector<int>{40, 200, 100, 200, 250}))
+        << "the initial values are no preset";
     struct Case {
         int index;
         std::vector<int> durations;
         const char* speed;
     };
     const std::vector<Case> cases = {
-        {0, {40, 250, 150, 2050, 1550}, "Speed: 5 wpm"}, {1, {35, 200, 110, 1020, 650}, "Speed: 10 wpm"},
-        {2, {35, 170, 80, 700, 350}, "Speed: 15 wpm"},   {3, {35, 170, 75, 310, 235}, "Speed: 21 wpm"},
+        {0, {40, 250, 150, 2050, 1550}, "Speed: 5 wpm"},
+        {1, {35, 200, 110, 1020, 650}, "Speed: 10 wpm"},
+        {2, {35, 170, 80, 700, 350}, "Speed: 15 wpm"},
+        {3, {35, 170, 75, 310, 235}, "Speed: 21 wpm"},
         {4, {35, 170, 70, 240, 160}, "Speed: 25 wpm"},
     };
     for (const Case& c : cases) {

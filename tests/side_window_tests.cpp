@@ -3,8 +3,8 @@
 
 #include "app/TAboutForm.h"
 #include "app/TChartForm.h"
-#include "files/ChartPalette.h"
 #include "app/TMainForm.h"
+#include "files/ChartPalette.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
 
@@ -17,16 +17,20 @@
 namespace {
 
 class SideWindowTest : public AppFixture {
-protected:
+  protected:
     static void Send(QWidget* widget, QEvent::Type type) {
         QMouseEvent event(type, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)),
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
-    static QColor ColourOf(const QLabel* link) { return link->palette().color(QPalette::WindowText); }
+    static QColor ColourOf(const QLabel* link) {
+        return link->palette().color(QPalette::WindowText);
+    }
     static std::vector<QColor> Links() {
-        return {ColourOf(AboutForm->WebsiteLbl), ColourOf(AboutForm->EmailLbl), ColourOf(AboutForm->QuintelLbl)};
+        return {ColourOf(AboutForm->WebsiteLbl), ColourOf(AboutForm->EmailLbl),
+                ColourOf(AboutForm->QuintelLbl)};
     }
 };
 
@@ -43,8 +47,8 @@ TEST_F(SideWindowTest, TheChartIsAFourBitPictureInBlackSilverGreyAndWhite) {
     for (int y = 0; y < chart->Height(); ++y)
         for (int x = 0; x < chart->Width(); ++x)
             used.insert(chart->Pixel(x, y));
-    EXPECT_EQ(used, (std::set<Colour>{RgbColour(0, 0, 0), RgbColour(192, 192, 192), RgbColour(128, 128, 128),
-                                      RgbColour(255, 255, 255)}));
+    EXPECT_EQ(used, (std::set<Colour>{RgbColour(0, 0, 0), RgbColour(192, 192, 192),
+                                      RgbColour(128, 128, 128), RgbColour(255, 255, 255)}));
     EXPECT_EQ(ChartForm->size(), QSize(627, 408));
 }
 
@@ -62,7 +66,8 @@ TEST_F(SideWindowTest, LinksTurnGreenUnderTheMouseAndStaySo) {
     Send(AboutForm->WebsiteLbl, QEvent::MouseMove);
     EXPECT_EQ(Links(), (std::vector<QColor>{Green, LinkBlue, LinkBlue}));
     Send(AboutForm->Label3, QEvent::MouseMove);
-    EXPECT_EQ(Links(), (std::vector<QColor>{Green, LinkBlue, LinkBlue})) << "the version line changes nothing";
+    EXPECT_EQ(Links(), (std::vector<QColor>{Green, LinkBlue, LinkBlue}))
+        << "the version line changes nothing";
     Send(AboutForm, QEvent::MouseMove);
     EXPECT_EQ(Links(), (std::vector<QColor>{LinkBlue, LinkBlue, LinkBlue}));
     Send(AboutForm->EmailLbl, QEvent::MouseMove);
@@ -79,7 +84,8 @@ TEST_F(SideWindowTest, LinksTurnGreenUnderTheMouseAndStaySo) {
 TEST_F(SideWindowTest, LinksOpenTheirAddresses) {
     for (QLabel* link : {AboutForm->WebsiteLbl, AboutForm->EmailLbl, AboutForm->QuintelLbl})
         Send(link, QEvent::MouseButtonRelease);
-    EXPECT_EQ(dialogs.openedUrls, (std::vector<QString>{"https://www.example.org/pelmark/", "mailto:dorvane@example.org",
+    EXPECT_EQ(dialogs.openedUrls, (std::vector<QString>{"https://www.example.org/pelmark/",
+                                                        "mailto:dorvane@example.org",
                                                         "mailto:studio@quintel.example.org"}));
     EXPECT_EQ(AboutForm->EmailLbl->text(), "E-mail: dorvane@example.org");
     EXPECT_EQ(AboutForm->QuintelLbl->toolTip(), "studio@quintel.example.org");

@@ -2,12 +2,12 @@
 #include "support/AppFixture.h"
 
 #include "app/TMainForm.h"
-#include "support/ToneEdges.h"
 #include "platform/TCSpinEdit.h"
 #include "settings/TSettingsForm.h"
-#include "sound/SoundDevice.h"
 #include "sound/Mixer.h"
+#include "sound/SoundDevice.h"
 #include "sound/SoundTable.h"
+#include "support/ToneEdges.h"
 #include "support/WaveBuilder.h"
 
 #include <QDir>
@@ -22,12 +22,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString LoadError = "Error loading WAV sounds. Please make sure the 'Tones' folder exists in the "
-                          "directory of this program. - LoadSounds()";
+const QString LoadError =
+    "Error loading WAV sounds. Please make sure the 'Tones' folder exists in the "
+    "directory of this program. - LoadSounds()";
 
 // Starts the program from a folder set up by `prepare`, with `driver` as SDL's driver.
 class LoadSoundsTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {}
     void Start(std::function<void(const QString&)> prepare, const char* driver = "dummy") {
         prepare_ = std::move(prepare);
@@ -62,8 +63,10 @@ TEST_F(LoadSoundsTest, EachFailureShowsTheErrorBoxAndRunsSilently) {
          [](const QString& path) {
              QDir(path).mkdir("Tones");
              WriteFile(path + "/Tones/Tone001.wav",
-                       WaveBuilder().Chunk("fmt ", WaveBuilder::Format(3, 1, 11025, 32))
-                           .Chunk("data", WaveBuilder::Samples16(100)).File());
+                       WaveBuilder()
+                           .Chunk("fmt ", WaveBuilder::Format(3, 1, 11025, 32))
+                           .Chunk("data", WaveBuilder::Samples16(100))
+                           .File());
          },
          "dummy"},
         {"no sound device", &AppFixture::CopyToneSample, "no-such-driver"},
@@ -71,7 +74,8 @@ TEST_F(LoadSoundsTest, EachFailureShowsTheErrorBoxAndRunsSilently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.prepare, c.driver);
-        EXPECT_EQ(dialogs.boxes, (std::vector<ScriptedDialogs::Box>{{"message", LoadError, MsgDlgType::mtError}}));
+        EXPECT_EQ(dialogs.boxes,
+                  (std::vector<ScriptedDialogs::Box>{{"message", LoadError, MsgDlgType::mtError}}));
         EXPECT_FALSE(SoundsLoaded);
         MainForm->RichEdit1->setPlainText("t");
         MainForm->GoBtnClick();
@@ -95,7 +99,7 @@ TEST_F(LoadSoundsTest, TheToneLoadsFromTheProgramFolder) {
 // Maps the first time asked for onto the frame being rendered, and every later time
 // exactly from there: the fake clock's times become frames of the stream.
 class AnchoredFrameClock : public FrameClock {
-public:
+  public:
     explicit AnchoredFrameClock(int rate) : rate_(rate) {}
     void PeriodStart(std::int64_t first, int, Clock::TimePoint) override { first_ = first; }
     double FrameAt(Clock::TimePoint t) const override {
@@ -104,10 +108,11 @@ public:
             anchorFrame_ = first_;
             anchorTime_ = t;
         }
-        return static_cast<double>(anchorFrame_) + std::chrono::duration<double>(t - anchorTime_).count() * rate_;
+        return static_cast<double>(anchorFrame_) +
+               std::chrono::duration<double>(t - anchorTime_).count() * rate_;
     }
 
-private:
+  private:
     int rate_;
     std::int64_t first_ = 0;
     mutable bool anchored_ = false;
@@ -117,7 +122,7 @@ private:
 
 // Keys text through SDL's disk driver, which writes the mixed stream to a file.
 class DiskOutputTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(output.isValid());
         setenv("SDL_AUDIODRIVER", "disk", 1);

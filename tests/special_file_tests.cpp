@@ -2,8 +2,8 @@
 // its error text at once, and nothing is read from or written into them.
 #include "support/AppFixture.h"
 
-#include "app/TMainForm.h"
 #include "app/Application.h"
+#include "app/TMainForm.h"
 #include "platform/Bitmap.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
@@ -33,9 +33,11 @@ struct SpecialKind {
 
 const std::vector<SpecialKind> SpecialKinds = {
     {"fifo", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0644) == 0; }},
-    {"link-to-dev-zero", [](const QByteArray& path) { return ::symlink("/dev/zero", path.constData()) == 0; }},
+    {"link-to-dev-zero",
+     [](const QByteArray& path) { return ::symlink("/dev/zero", path.constData()) == 0; }},
     {"directory", [](const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0; }},
-    {"socket", [](const QByteArray& path) {
+    {"socket",
+     [](const QByteArray& path) {
          // The descriptor stays open until the test ends: the socket file is what counts.
          const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
          sockaddr_un address{};
@@ -48,10 +50,11 @@ const std::vector<SpecialKind> SpecialKinds = {
 };
 
 class SpecialFileTest : public AppFixture {
-protected:
+  protected:
     QString Make(const SpecialKind& kind, const QString& path) {
         QFile::remove(path);
-        EXPECT_TRUE(kind.make(QFile::encodeName(path))) << kind.name << " at " << path.toStdString();
+        EXPECT_TRUE(kind.make(QFile::encodeName(path)))
+            << kind.name << " at " << path.toStdString();
         return path;
     }
     // What lstat says of `path`: its type and size, to show a save left it alone.
@@ -77,8 +80,8 @@ protected:
 };
 
 TEST_F(SpecialFileTest, EveryReaderRefusesSpecialFilesAtOnce) {
-    const QString loadError =
-        "Error loading WAV sounds. Please make sure the 'Tones' folder exists in the directory of this program. - LoadSounds()";
+    const QString loadError = "Error loading WAV sounds. Please make sure the 'Tones' folder "
+                              "exists in the directory of this program. - LoadSounds()";
     for (const SpecialKind& kind : SpecialKinds) {
         SCOPED_TRACE(kind.name);
         struct Case {
@@ -101,8 +104,12 @@ TEST_F(SpecialFileTest, EveryReaderRefusesSpecialFilesAtOnce) {
             Make(kind, c.file);
             dialogs.boxes.clear();
             dialogs.files = {c.file};
-            Quickly([&] { (c.name == std::string("text") ? MainForm->LoadTextBtn : MainForm->LoadImageBtn)->click(); });
-            EXPECT_EQ(dialogs.boxes, std::vector<Box>({{"exception", c.error, MsgDlgType::mtError}}));
+            Quickly([&] {
+                (c.name == std::string("text") ? MainForm->LoadTextBtn : MainForm->LoadImageBtn)
+                    ->click();
+            });
+            EXPECT_EQ(dialogs.boxes,
+                      std::vector<Box>({{"exception", c.error, MsgDlgType::mtError}}));
         }
         EXPECT_EQ(MainForm->RichEdit1->toPlainText(), "keep");
         EXPECT_EQ(MainForm->Image1->GetPicture().GetGraphic(), nullptr);
@@ -114,7 +121,9 @@ TEST_F(SpecialFileTest, EveryReaderRefusesSpecialFilesAtOnce) {
         Quickly([&] { Restart(); });
         std::vector<Box> expected = {{"message", loadError, MsgDlgType::mtError}};
         if (kind.name != std::string("directory"))
-            expected.push_back({"message", "Settings were not loaded. Please make sure the disk is accessable.", MsgDlgType::mtError});
+            expected.push_back(
+                {"message", "Settings were not loaded. Please make sure the disk is accessable.",
+                 MsgDlgType::mtError});
         EXPECT_EQ(dialogs.boxes, expected);
         EXPECT_FALSE(SoundsLoaded);
         QDir(folder.path() + "/Tones/Tone001.wav").removeRecursively();
@@ -140,8 +149,10 @@ TEST_F(SpecialFileTest, FilesLargerThanTheirReaderTakesAreRefusedUnread) {
     dialogs.files = {text, picture};
     Quickly([] { MainForm->LoadTextBtn->click(); });
     Quickly([] { MainForm->LoadImageBtn->click(); });
-    EXPECT_EQ(dialogs.boxes, std::vector<Box>({{"exception", "Cannot open file " + text + ": larger than 64 MiB.", MsgDlgType::mtError},
-                                               {"exception", "Bitmap image is not valid.", MsgDlgType::mtError}}));
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<Box>({{"exception", "Cannot open file " + text + ": larger than 64 MiB.",
+                                 MsgDlgType::mtError},
+                                {"exception", "Bitmap image is not valid.", MsgDlgType::mtError}}));
     EXPECT_EQ(MainForm->RichEdit1->toPlainText(), "keep");
 
     QFile::remove(folder.path() + "/Tones/Tone001.wav");
@@ -168,12 +179,26 @@ TEST_F(SpecialFileTest, SavesRefuseSpecialTargetsAndTouchNothing) {
         const QString picture = folder.path() + "/" + kind.name + ".bmp";
         const QString store = folder.path() + "/Settings.dat";
         const std::vector<Case> cases = {
-            {"Save Input Text", text, [&](const QString& f) { dialogs.files = {f}; MainForm->SaveTextBtn->click(); },
+            {"Save Input Text",
+             text,
+             [&](const QString& f) {
+                 dialogs.files = {f};
+                 MainForm->SaveTextBtn->click();
+             },
              {"exception", "Cannot create file " + text + ".", MsgDlgType::mtError}},
-            {"Save Image", picture, [&](const QString& f) { dialogs.files = {f}; MainForm->SaveImageBtn->click(); },
+            {"Save Image",
+             picture,
+             [&](const QString& f) {
+                 dialogs.files = {f};
+                 MainForm->SaveImageBtn->click();
+             },
              {"exception", "Cannot create file " + picture + ".", MsgDlgType::mtError}},
-            {"Save Settings", store, [](const QString&) { SettingsForm->SaveSettingsBtn->click(); },
-             {"message", "Settings were not saved. Please make sure the disk is not write protected.", MsgDlgType::mtError}},
+            {"Save Settings",
+             store,
+             [](const QString&) { SettingsForm->SaveSettingsBtn->click(); },
+             {"message",
+              "Settings were not saved. Please make sure the disk is not write protected.",
+              MsgDlgType::mtError}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);

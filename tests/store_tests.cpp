@@ -21,11 +21,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray Defaults = "2 11000 40 200 100 200 250\r\n589 5 5 2 3 8 3 7 10\r\n16777215 16711680 16711680 16777215\r\n";
+const QByteArray Defaults =
+    "2 11000 40 200 100 200 250\r\n589 5 5 2 3 8 3 7 10\r\n16777215 16711680 16711680 16777215\r\n";
 
 // Starts the program from a folder holding the tone and, when given, a Settings.dat.
 class StoreTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {}
     void Start(const std::optional<QByteArray>& store) {
         store_ = store;
@@ -51,10 +52,11 @@ protected:
     QString Values() const {
         const TSettingsForm& s = *SettingsForm;
         QStringList values = {QString::number(s.WPMBox->currentIndex())};
-        for (TCSpinEdit* box : {s.PitchEdit, s.DotLengthEdit, s.DashLengthEdit, s.DotDashPauseEdit,
-                                s.SpacePauseEdit, s.LetterPauseEdit, s.ImageWidthEdit, s.TopIndentEdit,
-                                s.LeftIndentEdit, s.LineHeightEdit, s.DotWidthEdit, s.DashWidthEdit,
-                                s.DotDashSpaceEdit, s.SymbolSpaceEdit, s.RowSpaceEdit})
+        for (TCSpinEdit* box :
+             {s.PitchEdit, s.DotLengthEdit, s.DashLengthEdit, s.DotDashPauseEdit, s.SpacePauseEdit,
+              s.LetterPauseEdit, s.ImageWidthEdit, s.TopIndentEdit, s.LeftIndentEdit,
+              s.LineHeightEdit, s.DotWidthEdit, s.DashWidthEdit, s.DotDashSpaceEdit,
+              s.SymbolSpaceEdit, s.RowSpaceEdit})
             values << box->Text();
         for (TImage* swatch : {s.CanvasImage, s.DotImage, s.DashImage, s.SpaceImage})
             values << QString::number(TSettingsForm::ColourOf(*swatch));
@@ -72,26 +74,45 @@ TEST_F(StoreTest, LoadingAndSavingEachKindOfStore) {
         QString loaded;
         QByteArray saved;
     };
-    const QString defaults = "2 11000 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215";
+    const QString defaults =
+        "2 11000 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215";
     const std::vector<Case> cases = {
         {"no store", std::nullopt, defaults, Defaults},
         {"the example lines", Defaults, defaults, Defaults},
-        {"one line", "4 11000 35 170 70 240 160 600 6 7 3 4 9 2 8 11 255 65280 16711680 0", 
+        {"one line", "4 11000 35 170 70 240 160 600 6 7 3 4 9 2 8 11 255 65280 16711680 0",
          "4 11000 35 170 70 240 160 600 6 7 3 4 9 2 8 11 255 65280 16711680 0",
          "4 11000 35 170 70 240 160\r\n600 6 7 3 4 9 2 8 11\r\n255 65280 16711680 0\r\n"},
-        {"one number per line", QByteArray("1\n9000\n35\n200\n110\n1020\n650\n589\n5\n5\n2\n3\n8\n3\n7\n10\n") +
-                                    "16777215\n16711680\n16711680\n16777215\n",
-         "1 9000 35 200 110 1020 650 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215", {}},
-        {"clamped", "2 11000 40 200 100 200 250 12345 5 5 0 3 8 3 7 10 16777215 16711680 16711680 16777215",
-         "2 11000 40 200 100 200 250 9999 5 5 1 3 8 3 7 10 16777215 16711680 16711680 16777215", {}},
-        {"signs and blanks", "  +3\t11000 \r\n\r\n -5 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215 trailing",
-         "3 11000 1 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215", {}},
-        {"truncated", "3 12000 50", "3 12000 50 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215", {}},
-        {"garbled", "4 11500 45 x 99 99", "4 11500 45 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215", {}},
-        {"beyond 32 bits", "1 11200 99999999999 5", "1 11200 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215", {}},
-        {"index 7", "7 11000 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
+        {"one number per line",
+         QByteArray("1\n9000\n35\n200\n110\n1020\n650\n589\n5\n5\n2\n3\n8\n3\n7\n10\n") +
+             "16777215\n16711680\n16711680\n16777215\n",
+         "1 9000 35 200 110 1020 650 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         {}},
+        {"clamped",
+         "2 11000 40 200 100 200 250 12345 5 5 0 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         "2 11000 40 200 100 200 250 9999 5 5 1 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         {}},
+        {"signs and blanks",
+         "  +3\t11000 \r\n\r\n -5 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 "
+         "16777215 trailing",
+         "3 11000 1 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         {}},
+        {"truncated",
+         "3 12000 50",
+         "3 12000 50 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         {}},
+        {"garbled",
+         "4 11500 45 x 99 99",
+         "4 11500 45 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         {}},
+        {"beyond 32 bits",
+         "1 11200 99999999999 5",
+         "1 11200 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
+         {}},
+        {"index 7",
+         "7 11000 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
          "-1 11000 40 200 100 200 250 589 5 5 2 3 8 3 7 10 16777215 16711680 16711680 16777215",
-         "-1 11000 40 200 100 200 250\r\n589 5 5 2 3 8 3 7 10\r\n16777215 16711680 16711680 16777215\r\n"},
+         "-1 11000 40 200 100 200 250\r\n589 5 5 2 3 8 3 7 10\r\n16777215 16711680 16711680 "
+         "16777215\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +123,8 @@ TEST_F(StoreTest, LoadingAndSavingEachKindOfStore) {
             SettingsForm->SaveSettingsBtnClick();
             EXPECT_EQ(Stored(), c.saved);
             ASSERT_FALSE(dialogs.boxes.empty());
-            EXPECT_EQ(dialogs.boxes.back(), (ScriptedDialogs::Box{"plain", "Settings saved.", MsgDlgType::mtCustom}));
+            EXPECT_EQ(dialogs.boxes.back(),
+                      (ScriptedDialogs::Box{"plain", "Settings saved.", MsgDlgType::mtCustom}));
         }
         TearDown();
         dialogs.boxes.clear();
@@ -137,11 +159,18 @@ TEST_F(StoreTest, ReadOnlyStoreAsksFirst) {
         std::vector<ScriptedDialogs::Box> boxes;
         bool saved;
     };
-    const ScriptedDialogs::Box question = {"message", "The settings file is read-only. Do you want to make this file write able?",
-                                           MsgDlgType::mtConfirmation};
+    const ScriptedDialogs::Box question = {
+        "message", "The settings file is read-only. Do you want to make this file write able?",
+        MsgDlgType::mtConfirmation};
     const std::vector<Case> cases = {
-        {"No", MsgDlgBtn::mbNo, {question, {"plain", "Settings NOT saved.", MsgDlgType::mtCustom}}, false},
-        {"Yes", MsgDlgBtn::mbYes, {question, {"plain", "Settings saved.", MsgDlgType::mtCustom}}, true},
+        {"No",
+         MsgDlgBtn::mbNo,
+         {question, {"plain", "Settings NOT saved.", MsgDlgType::mtCustom}},
+         false},
+        {"Yes",
+         MsgDlgBtn::mbYes,
+         {question, {"plain", "Settings saved.", MsgDlgType::mtCustom}},
+         true},
     };
     const QByteArray old = "3 11000 40 200 100 200 250\r\n";
     for (const Case& c : cases) {
@@ -154,7 +183,8 @@ TEST_F(StoreTest, ReadOnlyStoreAsksFirst) {
         EXPECT_EQ(Stored().startsWith("3 11000 40 200 100 200 250\r\n589"), c.saved);
         EXPECT_EQ(QFileInfo(StorePath()).permission(QFile::WriteOwner), c.saved);
         if (c.saved) {
-            EXPECT_TRUE(QFileInfo(StorePath()).permission(QFile::ReadGroup)) << "only write permission is added";
+            EXPECT_TRUE(QFileInfo(StorePath()).permission(QFile::ReadGroup))
+                << "only write permission is added";
         }
         TearDown();
         dialogs.boxes.clear();
@@ -176,9 +206,11 @@ TEST_F(StoreTest, APermissionChangeThatFailsIsReported) {
         SettingsForm->SaveSettingsBtnClick();
     }
     ASSERT_EQ(dialogs.boxes.size(), 2u) << ::testing::PrintToString(dialogs.boxes);
-    EXPECT_EQ(dialogs.boxes[1], (ScriptedDialogs::Box{"message",
-                                                      "Unable to make the settings file write able. Please make sure it is not on a write protected disk.",
-                                                      MsgDlgType::mtError}));
+    EXPECT_EQ(dialogs.boxes[1],
+              (ScriptedDialogs::Box{"message",
+                                    "Unable to make the settings file write able. Please make sure "
+                                    "it is not on a write protected disk.",
+                                    MsgDlgType::mtError}));
     EXPECT_EQ(Stored(), "2 11000\r\n");
 }
 
@@ -196,9 +228,11 @@ TEST_F(StoreTest, AnUnwritableFolderKeepsTheOldStore) {
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(Stored(), old);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0], (ScriptedDialogs::Box{"message",
-                                                      "Settings were not saved. Please make sure the disk is not write protected.",
-                                                      MsgDlgType::mtError}));
+    EXPECT_EQ(
+        dialogs.boxes[0],
+        (ScriptedDialogs::Box{
+            "message", "Settings were not saved. Please make sure the disk is not write protected.",
+            MsgDlgType::mtError}));
 }
 
 TEST_F(StoreTest, AnUnreadableStoreIsReportedAndIgnored) {
@@ -210,9 +244,10 @@ TEST_F(StoreTest, AnUnreadableStoreIsReportedAndIgnored) {
         Start(QByteArray("4 12000"));
     }
     EXPECT_EQ(SettingsForm->PitchEdit->Value(), 11000);
-    EXPECT_EQ(dialogs.boxes, (std::vector<ScriptedDialogs::Box>{
-                                 {"message", "Settings were not loaded. Please make sure the disk is accessable.",
-                                  MsgDlgType::mtError}}));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ScriptedDialogs::Box>{
+                  {"message", "Settings were not loaded. Please make sure the disk is accessable.",
+                   MsgDlgType::mtError}}));
 }
 
 } // namespace

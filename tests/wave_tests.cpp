@@ -7,23 +7,24 @@
 
 #include <QTemporaryDir>
 #include <chrono>
-#include <sys/resource.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 class WaveFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(InitSoundDevice()) << "SDL's dummy driver"; }
     void TearDown() override { ReleaseSoundLayer(); }
 
     std::string Write(const Bytes& bytes) {
         const std::string path = (dir.path() + "/test.wav").toStdString();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -44,31 +45,61 @@ TEST_F(WaveFileTest, LoadsOrRefusesEachKindOfFile) {
     fmt18.push_back(0);
     fmt18.push_back(0);
     const std::vector<Case> cases = {
-        {"standard 44-byte header", WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", data).File(), true, 200},
+        {"standard 44-byte header", WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", data).File(),
+         true, 200},
         {"LIST and fact around",
-         WaveBuilder().Chunk("LIST", Bytes(10, 7)).Chunk("fmt ", Pcm).Chunk("fact", Bytes(4, 1))
-             .Chunk("data", data).Chunk("LIST", Bytes(6, 2)).File(), true, 200},
+         WaveBuilder()
+             .Chunk("LIST", Bytes(10, 7))
+             .Chunk("fmt ", Pcm)
+             .Chunk("fact", Bytes(4, 1))
+             .Chunk("data", data)
+             .Chunk("LIST", Bytes(6, 2))
+             .File(),
+         true, 200},
         {"odd chunks with pad bytes",
-         WaveBuilder().Chunk("junk", Bytes(3, 9)).Chunk("fmt ", Pcm).Chunk("odd ", Bytes(5, 1))
-             .Chunk("data", data).File(), true, 200},
-        {"18-byte format body", WaveBuilder().Chunk("fmt ", fmt18).Chunk("data", data).File(), true, 200},
+         WaveBuilder()
+             .Chunk("junk", Bytes(3, 9))
+             .Chunk("fmt ", Pcm)
+             .Chunk("odd ", Bytes(5, 1))
+             .Chunk("data", data)
+             .File(),
+         true, 200},
+        {"18-byte format body", WaveBuilder().Chunk("fmt ", fmt18).Chunk("data", data).File(), true,
+         200},
         {"wrong average bytes",
-         WaveBuilder().Chunk("fmt ", WaveBuilder::Format(1, 1, 11025, 16, 12345)).Chunk("data", data).File(),
+         WaveBuilder()
+             .Chunk("fmt ", WaveBuilder::Format(1, 1, 11025, 16, 12345))
+             .Chunk("data", data)
+             .File(),
          true, 200},
-        {"stereo 8-bit", WaveBuilder().Chunk("fmt ", WaveBuilder::Format(1, 2, 22050, 8)).Chunk("data", data).File(),
+        {"stereo 8-bit",
+         WaveBuilder()
+             .Chunk("fmt ", WaveBuilder::Format(1, 2, 22050, 8))
+             .Chunk("data", data)
+             .File(),
          true, 200},
-        {"short data chunk", WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 400, data).File(), true, 400},
+        {"short data chunk",
+         WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 400, data).File(), true, 400},
         {"no fmt", WaveBuilder().Chunk("data", data).File(), false},
         {"no data", WaveBuilder().Chunk("fmt ", Pcm).File(), false},
         {"data before fmt", WaveBuilder().Chunk("data", data).Chunk("fmt ", Pcm).File(), false},
-        {"extensible format", WaveBuilder().Chunk("fmt ", WaveBuilder::Format(65534, 1, 11025, 16)).Chunk("data", data).File(), false},
-        {"truncated format body", WaveBuilder().ChunkDeclaring("fmt ", 16, Bytes(10, 1)).File(), false},
+        {"extensible format",
+         WaveBuilder()
+             .Chunk("fmt ", WaveBuilder::Format(65534, 1, 11025, 16))
+             .Chunk("data", data)
+             .File(),
+         false},
+        {"truncated format body", WaveBuilder().ChunkDeclaring("fmt ", 16, Bytes(10, 1)).File(),
+         false},
         {"zero-byte data", WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", {}).File(), false},
         {"not WAVE", WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", data).File("AVI "), false},
         {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, false},
         {"empty", Bytes{}, false},
-        {"data size beyond any buffer", WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 0xFFFFFFF0u, data).File(), false},
-        {"rate the device refuses", WaveBuilder().Chunk("fmt ", WaveBuilder::Format(1, 1, 50, 16)).Chunk("data", data).File(), false},
+        {"data size beyond any buffer",
+         WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 0xFFFFFFF0u, data).File(), false},
+        {"rate the device refuses",
+         WaveBuilder().Chunk("fmt ", WaveBuilder::Format(1, 1, 50, 16)).Chunk("data", data).File(),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,13 +121,16 @@ TEST_F(WaveFileTest, LoadsOrRefusesEachKindOfFile) {
 TEST_F(WaveFileTest, ALyingDataSizeIsNeitherAllocatedNorRead) {
     // 144 bytes declaring 256 MB of samples: once 6.5 s and 1.5 GB at start-up.
     const Bytes samples = WaveBuilder::Samples16(50);
-    const Bytes file = WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 0x0FFFFFF0u, samples).File();
+    const Bytes file =
+        WaveBuilder().Chunk("fmt ", Pcm).ChunkDeclaring("data", 0x0FFFFFF0u, samples).File();
     ASSERT_EQ(file.size(), 144u);
     const std::optional<WaveContent> content = ParseWaveFile(std::as_bytes(std::span(file)));
     ASSERT_TRUE(content);
     EXPECT_EQ(content->dataSize, 0x0FFFFFF0u);
     EXPECT_EQ(content->data.size(), samples.size()) << "only the bytes the file holds";
-    EXPECT_EQ(static_cast<const void*>(content->data.data()), static_cast<const void*>(file.data() + 44)) << "not copied";
+    EXPECT_EQ(static_cast<const void*>(content->data.data()),
+              static_cast<const void*>(file.data() + 44))
+        << "not copied";
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -105,13 +139,15 @@ TEST_F(WaveFileTest, ALyingDataSizeIsNeitherAllocatedNorRead) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "peak memory grew by under 100 MB (in KiB)";
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024)
+        << "peak memory grew by under 100 MB (in KiB)";
     EXPECT_EQ(SoundTable[0].DataSize, 0x0FFFFFF0) << "the slot keeps the declared size";
 }
 
 TEST_F(WaveFileTest, MissingFileAndFullTable) {
     EXPECT_EQ(LoadWaveFile((dir.path() + "/missing.wav").toStdString(), 224), -1);
-    const std::string path = Write(WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", WaveBuilder::Samples16(8)).File());
+    const std::string path =
+        Write(WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", WaveBuilder::Samples16(8)).File());
     EXPECT_EQ(LoadWaveFile(path, 224), 0);
     EXPECT_EQ(LoadWaveFile(path, 224), 1);
     for (SoundSlot& slot : SoundTable)
@@ -123,7 +159,8 @@ TEST_F(WaveFileTest, MissingFileAndFullTable) {
 }
 
 TEST_F(WaveFileTest, SlotOperationsOnSlotsWithAndWithoutBuffers) {
-    const std::string path = Write(WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", WaveBuilder::Samples16(8)).File());
+    const std::string path =
+        Write(WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", WaveBuilder::Samples16(8)).File());
     ASSERT_EQ(LoadWaveFile(path, 224), 0);
     struct Case {
         const char* name;

@@ -26,13 +26,14 @@ namespace {
 using namespace std::chrono_literals;
 
 class WindowTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {
         AppFixture::SetUp();
-        QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet, [this](int panel, const QString& text) {
-            if (panel == 0)
-                statuses.push_back(text);
-        });
+        QObject::connect(MainForm->StatusBar1, &TStatusBar::PanelTextSet,
+                         [this](int panel, const QString& text) {
+                             if (panel == 0)
+                                 statuses.push_back(text);
+                         });
     }
 
     // Shows `window` and makes it the active window, as a user's click on it would.
@@ -42,11 +43,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     // A key pressed and released on `window` the way the platform delivers it.
-    static void Press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    static void Press(QWidget* window, Qt::Key key,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window->windowHandle(), key, modifiers);
     }
     // An accelerator presses its button after a short animation.
-    static bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 2000); }
+    static bool WaitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 2000);
+    }
 
     std::vector<QString> statuses;
 };
@@ -55,7 +59,11 @@ TEST_F(WindowTest, EveryWindowOpensCentredOnItsScreen) {
     // The main window was shown by the fixture; the side windows open with the main
     // window moved to a corner, since they are centred on the screen, not over it.
     const std::vector<std::pair<const char*, QWidget*>> windows = {
-        {"main", MainForm}, {"About", AboutForm}, {"chart", ChartForm}, {"Settings", SettingsForm}, {"Settings again", SettingsForm}};
+        {"main", MainForm},
+        {"About", AboutForm},
+        {"chart", ChartForm},
+        {"Settings", SettingsForm},
+        {"Settings again", SettingsForm}};
     for (auto [name, window] : windows) {
         SCOPED_TRACE(name);
         if (window != MainForm) {
@@ -94,24 +102,32 @@ TEST_F(WindowTest, TheFocusAfterARun) {
     TMainForm& f = *MainForm;
     const std::vector<Case> cases = {
         {"the run ends by itself", spaceOnGo, [] {}, f.GoBtn, "Ready."},
-        {"Stop clicked", spaceOnGo, [] { QTest::mouseClick(MainForm->StopBtn, Qt::LeftButton); }, f.GoBtn,
-         "Process stopped. Ready."},
-        {"Stop pressed with Space", spaceOnGo, [] {
+        {"Stop clicked", spaceOnGo, [] { QTest::mouseClick(MainForm->StopBtn, Qt::LeftButton); },
+         f.GoBtn, "Process stopped. Ready."},
+        {"Stop pressed with Space", spaceOnGo,
+         [] {
              MainForm->StopBtn->setFocus();
              Press(MainForm, Qt::Key_Space);
-         }, f.GoBtn, "Process stopped. Ready."},
-        {"Stop performed while Pause has the focus", spaceOnGo, [] {
+         },
+         f.GoBtn, "Process stopped. Ready."},
+        {"Stop performed while Pause has the focus", spaceOnGo,
+         [] {
              MainForm->PauseBtn->setFocus();
              MainForm->StopBtn->Click();
-         }, f.GoBtn, "Process stopped. Ready."},
-        {"the focus on the window itself", spaceOnGo, [] { MainForm->setFocus(); }, f.GoBtn, "Ready."},
+         },
+         f.GoBtn, "Process stopped. Ready."},
+        {"the focus on the window itself", spaceOnGo, [] { MainForm->setFocus(); }, f.GoBtn,
+         "Ready."},
         // A run ended through its error path: the panel no longer shows its progress.
-        {"the error path", spaceOnGo, [] { MainForm->Image1->SetGraphic(std::make_unique<OtherGraphic>()); },
-         f.GoBtn, "Ready.", true},
-        {"typing in the input box", [] {
+        {"the error path", spaceOnGo,
+         [] { MainForm->Image1->SetGraphic(std::make_unique<OtherGraphic>()); }, f.GoBtn, "Ready.",
+         true},
+        {"typing in the input box",
+         [] {
              MainForm->RichEdit1->setFocus();
              MainForm->GoBtn->click();
-         }, [] {}, f.RichEdit1, "Ready."},
+         },
+         [] {}, f.RichEdit1, "Ready."},
     };
     Activate(MainForm);
     for (const Case& c : cases) {
@@ -170,7 +186,8 @@ TEST_F(WindowTest, AltLPressesLoadTextFileEveryTime) {
         Press(MainForm, Qt::Key_L, Qt::AltModifier);
         ASSERT_TRUE(WaitFor([&] { return dialogs.fileDialogs.size() == press; }));
         EXPECT_EQ(dialogs.fileDialogs.back(), &MainForm->OpenDialog1);
-        EXPECT_EQ(QApplication::focusWidget(), MainForm->RichEdit1) << "a pressed button takes no focus";
+        EXPECT_EQ(QApplication::focusWidget(), MainForm->RichEdit1)
+            << "a pressed button takes no focus";
     }
     // "&Load Image..." is reached by Tab.
     MainForm->ViewChartBtn->setFocus();
@@ -224,8 +241,8 @@ TEST_F(WindowTest, AltGDuringARunTypesNothingAndPlaysNothingMore) {
     clock.After(10ms, [] { Press(MainForm, Qt::Key_G, Qt::AltModifier); });
     MainForm->GoBtn->click();
     EXPECT_EQ(MainForm->RichEdit1->toPlainText(), "ab");
-    EXPECT_EQ(statuses, (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "100% - Playing letter 2 of 2",
-                                              "Ready."}));
+    EXPECT_EQ(statuses, (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2",
+                                              "100% - Playing letter 2 of 2", "Ready."}));
 }
 
 TEST_F(WindowTest, EnterPressesTheFocusedButtonInEveryWindow) {
@@ -250,9 +267,11 @@ TEST_F(WindowTest, EnterPressesTheFocusedButtonInEveryWindow) {
          [] { return SettingsForm->ImageWidthEdit->Value() == 589; }},
     };
     for (const Case& c : cases) {
-        for (auto [key, modifiers] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
-                                      std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
-            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Return ? ", Return" : ", keypad Enter"));
+        for (auto [key, modifiers] :
+             {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+              std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (key == Qt::Key_Return ? ", Return" : ", keypad Enter"));
             c.prepare();
             Activate(c.window);
             c.button->setFocus();
@@ -280,9 +299,10 @@ TEST_F(WindowTest, SettingsWindowFrameAndTabChain) {
          {s.PageControl1, s.DefaultBtn1, s.WPMBox, s.PitchEdit, s.DotLengthEdit, s.DashLengthEdit,
           s.DotDashPauseEdit, s.SpacePauseEdit, s.LetterPauseEdit, s.SaveSettingsBtn, s.OKBtn}},
         {s.ImageSheet,
-         {s.PageControl1, s.DefaultBtn2, s.ImageWidthEdit, s.TopIndentEdit, s.LeftIndentEdit, s.LineHeightEdit,
-          s.DotWidthEdit, s.DashWidthEdit, s.DotDashSpaceEdit, s.SymbolSpaceEdit, s.RowSpaceEdit, s.CanvasBtn,
-          s.DotBtn, s.DashBtn, s.SpaceBtn, s.SaveSettingsBtn, s.OKBtn}},
+         {s.PageControl1, s.DefaultBtn2, s.ImageWidthEdit, s.TopIndentEdit, s.LeftIndentEdit,
+          s.LineHeightEdit, s.DotWidthEdit, s.DashWidthEdit, s.DotDashSpaceEdit, s.SymbolSpaceEdit,
+          s.RowSpaceEdit, s.CanvasBtn, s.DotBtn, s.DashBtn, s.SpaceBtn, s.SaveSettingsBtn,
+          s.OKBtn}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page == s.SoundSheet ? "Sound page" : "Image page");

@@ -56,7 +56,8 @@ int main(int argc, char* argv[]) {
     product.setItalic(true);
     painter.setFont(product);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 290, 537, 40), Qt::AlignCenter, QStringLiteral("Dorvane  \u00B7  Version 1.1"));
+    painter.drawText(QRect(0, 290, 537, 40), Qt::AlignCenter,
+                     QStringLiteral("Dorvane  \u00B7  Version 1.1"));
     painter.end();
     return image.save(QString::fromLocal8Bit(argv[1]), "JPEG", 90) ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 // can never disagree: 644 × 348 pixels, 4 bits per pixel, the 16-colour palette, in
 // black, silver and grey on white. Writes it as a BMP file.
 //   MakeChart <output.bmp>
-#include "files/ChartPalette.h"
 #include "engine/MorseAlphabet.h"
+#include "files/ChartPalette.h"
 #include "platform/Bitmap.h"
 
 #include <QFile>
@@ -39,9 +39,9 @@ std::vector<std::vector<Sign>> Cells() {
     for (char32_t c : std::u32string(U"\u00D1\u00D6\u00DC\u00C1\u00C4\u00C9"))
         columns[2].push_back({QString(QChar(c)), c});
     const std::vector<Sign> signs = {
-        {"Comma  ,", U','},         {"Period  .", U'.'},     {"Question mark  ?", U'?'},
-        {"Semicolon  ;", U';'},     {"Colon  :", U':'},      {"Slash  /", U'/'},
-        {"Dash  -", U'-'},          {"Apostrophe  '", U'\''}, {"Parenthesis  ( )", U'('},
+        {"Comma  ,", U','},     {"Period  .", U'.'},      {"Question mark  ?", U'?'},
+        {"Semicolon  ;", U';'}, {"Colon  :", U':'},       {"Slash  /", U'/'},
+        {"Dash  -", U'-'},      {"Apostrophe  '", U'\''}, {"Parenthesis  ( )", U'('},
         {"Underline  _", U'_'},
     };
     columns[3] = signs;
@@ -84,9 +84,11 @@ int main(int argc, char* argv[]) {
     // Rules in grey, the outer frame in black.
     painter.setPen(QColor(128, 128, 128));
     for (int row = 0; row <= Rows; ++row)
-        painter.drawLine(2, TitleHeight + row * RowHeight, Width - 3, TitleHeight + row * RowHeight);
+        painter.drawLine(2, TitleHeight + row * RowHeight, Width - 3,
+                         TitleHeight + row * RowHeight);
     for (int column = 1; column < Columns; ++column)
-        painter.drawLine(column * ColumnWidth, TitleHeight, column * ColumnWidth, TitleHeight + Rows * RowHeight);
+        painter.drawLine(column * ColumnWidth, TitleHeight, column * ColumnWidth,
+                         TitleHeight + Rows * RowHeight);
     painter.setPen(Qt::black);
     painter.drawRect(QRect(2, TitleHeight, Width - 5, Rows * RowHeight));
 
@@ -102,16 +104,19 @@ int main(int argc, char* argv[]) {
             const int top = TitleHeight + static_cast<int>(row) * RowHeight;
             // Alternate rows shaded silver for reading across.
             if (row % 2 == 1)
-                painter.fillRect(QRect(left + 3, top + 1, ColumnWidth - 4, RowHeight - 1), QColor(192, 192, 192));
+                painter.fillRect(QRect(left + 3, top + 1, ColumnWidth - 4, RowHeight - 1),
+                                 QColor(192, 192, 192));
             QFont cellFont = label;
             if (named)
                 cellFont.setPixelSize(10); // the signs' names are long
             painter.setFont(cellFont);
             painter.setPen(Qt::black);
-            painter.drawText(QRect(left + 6, top, named ? 84 : 24, RowHeight), Qt::AlignVCenter | Qt::AlignLeft, sign.label);
+            painter.drawText(QRect(left + 6, top, named ? 84 : 24, RowHeight),
+                             Qt::AlignVCenter | Qt::AlignLeft, sign.label);
             painter.setBrush(Qt::black);
             painter.setPen(Qt::NoPen);
-            DrawCode(painter, MorseCodeOf(sign.character), left + (named ? 90 : 36), top + RowHeight / 2);
+            DrawCode(painter, MorseCodeOf(sign.character), left + (named ? 90 : 36),
+                     top + RowHeight / 2);
             painter.setBrush(Qt::NoBrush);
         }
     }

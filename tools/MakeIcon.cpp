@@ -34,7 +34,8 @@ const char* const Green = "#008000";
 const char* const Red = "#ff0000";
 
 QString Rect(int x, int y, int width, int height, const char* fill, int radius = 0) {
-    return QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
+    return QStringLiteral(
+               "  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
         .arg(x)
         .arg(y)
         .arg(width)
@@ -56,9 +57,10 @@ QString Bars(char32_t letter, int top) {
 }
 
 QString IconSvg() {
-    QString svg = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
-                                 "viewBox=\"0 0 48 48\">\n");
+    QString svg =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+                       "viewBox=\"0 0 48 48\">\n");
     svg += Rect(2, 2, Size - 4, Size - 4, Navy, 8);
     svg += Rect(5, 5, Size - 10, Size - 10, "#ffffff", 5);
     svg += Bars(U'D', 10);

@@ -43,7 +43,8 @@ int main(int argc, char* argv[]) {
         double envelope = 1;
         if (i < riseFrames)
             envelope = 0.5 * (1 - std::cos(std::numbers::pi * i / riseFrames));
-        const double value = Amplitude * envelope * std::sin(2 * std::numbers::pi * Recorded * i / Rate);
+        const double value =
+            Amplitude * envelope * std::sin(2 * std::numbers::pi * Recorded * i / Rate);
         Put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value))));
     }
 
@@ -52,8 +53,8 @@ int main(int argc, char* argv[]) {
     Put32(file, static_cast<std::uint32_t>(4 + 8 + 16 + 8 + data.size()));
     file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     Put32(file, 16);
-    Put16(file, 1);        // PCM
-    Put16(file, 1);        // mono
+    Put16(file, 1); // PCM
+    Put16(file, 1); // mono
     Put32(file, Rate);
     Put32(file, Rate * 2); // bytes per second
     Put16(file, 2);        // block align

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScriptedDialogs.h"
 #include "FakeClock.h"
+#include "ScriptedDialogs.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 // scripted dialogs; the windows are made afresh for every test, started from a fresh
 // program folder that holds the tone sample.
 class AppFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     // Prepares the program folder before the windows are made: by default, the tone.

@@ -18,7 +18,9 @@ void FakeClock::WaitUntil(TimePoint deadline) {
         now_ = deadline;
 }
 
-void FakeClock::ProcessMessages() { RunDueActions(); }
+void FakeClock::ProcessMessages() {
+    RunDueActions();
+}
 
 void FakeClock::WaitForMessages() {
     if (ended_) {

@@ -10,7 +10,7 @@
 // each wait jumps to its deadline. Actions scheduled at chosen moments (a click, an
 // edit) run inside the program's waits and event pumps as a user's input would.
 class FakeClock : public Clock {
-public:
+  public:
     struct Wait {
         TimePoint start;
         TimePoint deadline;
@@ -28,14 +28,16 @@ public:
     // Runs `action` from the first event pump or wait that reaches `at`.
     void At(TimePoint at, std::function<void()> action);
     // Runs `action` from the first event pump or wait `after` from now.
-    void After(Duration after, std::function<void()> action) { At(now_ + after, std::move(action)); }
+    void After(Duration after, std::function<void()> action) {
+        At(now_ + after, std::move(action));
+    }
     // Every WaitUntil so far, in order.
     const std::vector<Wait>& Waits() const { return waits_; }
     // Elapsed time since the clock was made.
     Duration Elapsed() const { return now_ - TimePoint(); }
     void ClearWaits() { waits_.clear(); }
 
-private:
+  private:
     void RunDueActions();
 
     TimePoint now_{};

@@ -3,7 +3,7 @@
 // While alive, this process obeys file permission bits even when run as root (its
 // capability to override them is dropped from the effective set, then restored).
 class ObeyFilePermissions {
-public:
+  public:
     ObeyFilePermissions();
     ~ObeyFilePermissions();
     ObeyFilePermissions(const ObeyFilePermissions&) = delete;
@@ -12,7 +12,7 @@ public:
     // False when the permission bits cannot be made to bind (the test should skip).
     bool Active() const { return active_; }
 
-private:
+  private:
     bool active_ = false;
     bool dropped_ = false;
     unsigned effective_ = 0;

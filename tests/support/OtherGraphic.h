@@ -4,7 +4,7 @@
 
 // A graphic of some kind other than a bitmap, as a loaded JPEG or icon would be.
 class OtherGraphic : public Graphic {
-public:
+  public:
     int Width() const override { return 8; }
     int Height() const override { return 8; }
     void Draw(QPainter&, const QRect&) const override {}

@@ -8,7 +8,7 @@
 
 // A sound buffer that records every request it gets, with the time it carried.
 class RecordingSoundBuffer : public SoundBuffer {
-public:
+  public:
     struct Request {
         std::string what; // "play" or "stop"
         std::optional<ScheduledTime> at;
@@ -16,7 +16,8 @@ public:
         std::uint32_t frequency = 0;
     };
 
-    bool Play(std::uint32_t, std::optional<ScheduledTime> at, std::optional<Clock::Duration> length) override {
+    bool Play(std::uint32_t, std::optional<ScheduledTime> at,
+              std::optional<Clock::Duration> length) override {
         requests.push_back({"play", at, length, frequency});
         return true;
     }
@@ -24,7 +25,9 @@ public:
         requests.push_back({"stop", std::nullopt, std::nullopt, frequency});
         return true;
     }
-    std::shared_ptr<SoundBuffer> Duplicate() override { return std::make_shared<RecordingSoundBuffer>(); }
+    std::shared_ptr<SoundBuffer> Duplicate() override {
+        return std::make_shared<RecordingSoundBuffer>();
+    }
     bool SetVolume(int hundredths) override {
         volume = hundredths;
         return true;

@@ -8,11 +8,13 @@
 #include <vector>
 
 // Lets test failures print Qt strings.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A dialog service that records every box and answers question boxes from a script.
 class ScriptedDialogs : public DialogService {
-public:
+  public:
     struct Box {
         QString kind; // "exception", "message" or "plain"
         QString text;
@@ -20,7 +22,8 @@ public:
 
         bool operator==(const Box&) const = default;
         friend void PrintTo(const Box& box, std::ostream* out) {
-            *out << box.kind.toStdString() << " \"" << box.text.toStdString() << "\" type " << static_cast<int>(box.type);
+            *out << box.kind.toStdString() << " \"" << box.text.toStdString() << "\" type "
+                 << static_cast<int>(box.type);
         }
     };
 

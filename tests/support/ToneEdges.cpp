@@ -16,7 +16,8 @@ double Crossing(const std::vector<double>& envelope, size_t i, double level) {
 
 // The first crossing of `level` searching from frame `from` in direction `step`.
 double FindCrossing(const std::vector<double>& envelope, size_t from, int step, double level) {
-    for (auto i = static_cast<std::ptrdiff_t>(from); i > 0 && i < static_cast<std::ptrdiff_t>(envelope.size()); i += step) {
+    for (auto i = static_cast<std::ptrdiff_t>(from);
+         i > 0 && i < static_cast<std::ptrdiff_t>(envelope.size()); i += step) {
         const auto u = static_cast<size_t>(i);
         if ((envelope[u - 1] < level) != (envelope[u] < level))
             return Crossing(envelope, u, level);

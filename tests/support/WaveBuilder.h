@@ -6,9 +6,10 @@
 
 // Builds RIFF/WAVE files chunk by chunk for tests.
 class WaveBuilder {
-public:
+  public:
     // A chunk with `id` and `body`; odd bodies get their pad byte unless told not to.
-    WaveBuilder& Chunk(const std::string& id, const std::vector<std::uint8_t>& body, bool pad = true) {
+    WaveBuilder& Chunk(const std::string& id, const std::vector<std::uint8_t>& body,
+                       bool pad = true) {
         Append(id);
         Put32(chunks_, static_cast<std::uint32_t>(body.size()));
         chunks_.insert(chunks_.end(), body.begin(), body.end());
@@ -17,15 +18,17 @@ public:
         return *this;
     }
     // A chunk header declaring `declared` bytes followed by `body`.
-    WaveBuilder& ChunkDeclaring(const std::string& id, std::uint32_t declared, const std::vector<std::uint8_t>& body) {
+    WaveBuilder& ChunkDeclaring(const std::string& id, std::uint32_t declared,
+                                const std::vector<std::uint8_t>& body) {
         Append(id);
         Put32(chunks_, declared);
         chunks_.insert(chunks_.end(), body.begin(), body.end());
         return *this;
     }
     // A 16-byte PCM (or other tag) format body.
-    static std::vector<std::uint8_t> Format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
-                                            std::uint16_t bits, std::uint32_t avgBytes = 0) {
+    static std::vector<std::uint8_t> Format(std::uint16_t tag, std::uint16_t channels,
+                                            std::uint32_t rate, std::uint16_t bits,
+                                            std::uint32_t avgBytes = 0) {
         std::vector<std::uint8_t> body;
         const auto align = static_cast<std::uint16_t>(channels * bits / 8);
         Put16(body, tag);
@@ -55,7 +58,7 @@ public:
         return file;
     }
 
-private:
+  private:
     void Append(const std::string& id) {
         for (char c : id)
             chunks_.push_back(static_cast<std::uint8_t>(c));
