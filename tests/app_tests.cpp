@@ -3,6 +3,7 @@
 #include "support/RecordingSoundBuffer.h"
 
 #include "app/Application.h"
+#include "app/TAboutForm.h"
 #include "app/TChartForm.h"
 #include "app/TMainForm.h"
 #include "platform/TButton.h"
@@ -41,8 +42,12 @@ TEST_F(AppTest, TheWindowsAreMadeInOrderAndTheStoreIsFoundThroughTheMainWindow) 
     CreateWindows();
     ASSERT_NE(ChartForm, nullptr);
     ASSERT_NE(SettingsForm, nullptr);
-    EXPECT_EQ(SettingsForm->parent(), MainForm);
-    EXPECT_EQ(ChartForm->parent(), MainForm);
+    // The main window owns the side windows, in the order they were made.
+    const QObjectList& children = MainForm->children();
+    const auto madeAt = [&children](const QObject* window) { return children.indexOf(window); };
+    EXPECT_GE(madeAt(AboutForm), 0);
+    EXPECT_LT(madeAt(AboutForm), madeAt(ChartForm));
+    EXPECT_LT(madeAt(ChartForm), madeAt(SettingsForm));
     EXPECT_EQ(SettingsForm->WPMBox->currentIndex(), 3)
         << "the Settings window read the store in DirLbl's folder";
     EXPECT_FALSE(SettingsForm->isVisible());

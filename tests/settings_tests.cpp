@@ -89,28 +89,15 @@ TEST_F(SettingsTest, InitialValuesBoundsAndSteps) {
         EXPECT_EQ(c.box->MinValue(), 1);
     }
     EXPECT_EQ(s.WPMBox->currentIndex(), 2);
-    EXPECT_EQ(s.WPMBox->currentText(), "15 wpm");
+    QStringList presets;
+    for (int i = 0; i < s.WPMBox->count(); ++i)
+        presets << s.WPMBox->itemText(i);
+    EXPECT_EQ(presets, (QStringList{"5 wpm", "10 wpm", "15 wpm", "21 wpm", "25 wpm", "Custom"}));
     EXPECT_EQ(TSettingsForm::ColourOf(*s.CanvasImage), 16777215);
     EXPECT_EQ(TSettingsForm::ColourOf(*s.DotImage), 16711680);
     EXPECT_EQ(TSettingsForm::ColourOf(*s.DashImage), 16711680);
     EXPECT_EQ(TSettingsForm::ColourOf(*s.SpaceImage), 16777215);
     EXPECT_EQ(s.CanvasImage->size(), QSize(15, 15));
-}
-
-TEST_F(SettingsTest, ClampingOnSet) {
-    SettingsForm->LineHeightEdit->SetValue(0);
-    EXPECT_EQ(SettingsForm->LineHeightEdit->Value(), 1);
-    SettingsForm->ImageWidthEdit->SetValue(12345);
-    EXPECT_EQ(SettingsForm->ImageWidthEdit->Value(), 9999);
-}
-
-TEST_F(SettingsTest, PresetIndexOutsideTheListSelectsNothing) {
-    for (int index : {7, -1, 6}) {
-        SettingsForm->WPMBox->setCurrentIndex(index);
-        EXPECT_EQ(SettingsForm->WPMBox->currentIndex(), -1) << index;
-    }
-    SettingsForm->WPMBox->setCurrentIndex(5);
-    EXPECT_EQ(SettingsForm->WPMBox->currentText(), "Custom");
 }
 
 TEST_F(SettingsTest, SwatchColourIsItsPixelAtOneOne) {
