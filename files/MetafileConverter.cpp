@@ -1,5 +1,7 @@
 #include "MetafileConverter.h"
 
+#include "LittleEndian.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
@@ -13,14 +15,6 @@ extern "C" {
 }
 
 namespace {
-
-// Little-endian numbers of 32 and 16 bits at byte `at`.
-std::uint32_t Le32(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-std::uint16_t Le16(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
 
 // The converter trusts the sizes and offsets written in the file; check that every
 // record, and the header's description, lies inside the file before handing it over.

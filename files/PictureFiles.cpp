@@ -2,6 +2,7 @@
 
 #include "ImageGraphic.h"
 #include "JpegDecoder.h"
+#include "LittleEndian.h"
 #include "MetafileRenderer.h"
 #include "PictureSignature.h"
 #include "platform/Bitmap.h"
@@ -16,13 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::uint32_t Le32(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-unsigned Le16(const QByteArray& bytes, qsizetype at) {
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
 
 // The size of the oldest BMP header, whose width and height are 16 bits wide.
 constexpr std::uint32_t CoreHeaderBytes = 12;
