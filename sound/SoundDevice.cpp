@@ -3,6 +3,8 @@
 #include "Mixer.h"
 #include "SoundTable.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -49,7 +51,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
     const int anyChange = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
                           SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
     bool opened = device->OpenStream(wanted, anyChange);
-    if (opened && device->spec_.format != AUDIO_F32SYS && device->spec_.format != AUDIO_S16SYS) {
+    if (opened && device->spec_->format != AUDIO_F32SYS && device->spec_->format != AUDIO_S16SYS) {
         // Only float and 16-bit streams are fed directly; for others SDL converts.
         device->CloseStream();
         opened = device->OpenStream(wanted, anyChange & ~SDL_AUDIO_ALLOW_FORMAT_CHANGE);
@@ -58,8 +60,8 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    const int rate = device->spec_.freq;
-    const int period = device->spec_.samples;
+    const int rate = device->spec_->freq;
+    const int period = device->spec_->samples;
     const int latency =
         LatencyPeriods * period +
         static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
@@ -84,7 +86,7 @@ bool SoundDevice::OpenStream(const SDL_AudioSpec& wanted, int allowedChanges) {
     SDL_AudioSpec request = wanted;
     request.callback = &SoundDevice::Callback;
     request.userdata = this;
-    stream_ = SDL_OpenAudioDevice(nullptr, 0, &request, &spec_, allowedChanges);
+    stream_ = SDL_OpenAudioDevice(nullptr, 0, &request, spec_.get(), allowedChanges);
     return stream_ != 0;
 }
 
@@ -94,6 +96,21 @@ void SoundDevice::CloseStream() {
     SDL_CloseAudioDevice(stream_);
     stream_ = 0;
     streamClosedAt_ = std::chrono::steady_clock::now();
+}
+
+SoundDevice::SoundDevice(const Options& options)
+    : options_(options), spec_(std::make_unique<SDL_AudioSpec>()) {}
+
+void SoundDevice::LockStream() {
+    SDL_LockAudioDevice(stream_);
+}
+
+void SoundDevice::UnlockStream() {
+    SDL_UnlockAudioDevice(stream_);
+}
+
+StreamFormat SoundDevice::Format() const {
+    return {spec_->freq, spec_->channels, spec_->format == AUDIO_F32SYS};
 }
 
 SoundDevice::~SoundDevice() {
@@ -116,14 +133,14 @@ bool SoundDevice::Wake() {
     if (stream_ == 0) {
         // The same format as before, so the mixer's rate still holds; SDL converts if
         // the output changed meanwhile.
-        const SDL_AudioSpec previous = spec_;
+        const SDL_AudioSpec previous = *spec_;
         if (!OpenStream(previous, 0)) {
-            spec_ = previous;
+            *spec_ = previous;
             return false;
         }
         const std::chrono::duration<double> closedFor =
             std::chrono::steady_clock::now() - streamClosedAt_;
-        mixer_->SkipFrames(static_cast<std::int64_t>(closedFor.count() * spec_.freq));
+        mixer_->SkipFrames(static_cast<std::int64_t>(closedFor.count() * spec_->freq));
         SDL_PauseAudioDevice(stream_, 0);
     }
     idleTimer_.start(options_.idleClose);
@@ -151,13 +168,13 @@ void RaiseAudioThreadPriority() {
 
 } // namespace
 
-void SoundDevice::Callback(void* self, Uint8* stream, int bytes) {
+void SoundDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
     auto& device = *static_cast<SoundDevice*>(self);
     // SDL asks for a higher priority through the desktop's real-time service, which a
     // machine may not have; each new stream's thread asks once more by itself.
     if (!device.priorityRaised_.exchange(true, std::memory_order_relaxed))
         RaiseAudioThreadPriority();
-    const bool isFloat = device.spec_.format == AUDIO_F32SYS;
+    const bool isFloat = device.spec_->format == AUDIO_F32SYS;
     const int frameBytes = 2 * (isFloat ? 4 : 2);
     int frames = bytes / frameBytes;
     while (frames > 0) {

@@ -3,14 +3,22 @@
 #include "FrameClock.h"
 
 #include <QTimer>
-#include <SDL.h>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class Mixer;
+struct SDL_AudioSpec;
+
+// What the output stream carries.
+struct StreamFormat {
+    int rate = 0; // frames per second
+    int channels = 0;
+    bool floatSamples = false; // 32-bit floats, otherwise 16-bit integers
+};
 
 // The process's sound device: the mixer feeding one SDL audio output stream (float
 // or 16-bit, stereo, at the device's preferred rate). The stream closes itself after a
@@ -39,17 +47,17 @@ class SoundDevice {
     Mixer& GetMixer() { return *mixer_; }
     // While locked the audio thread waits: requests sent meanwhile reach the mixer
     // together when the stream is unlocked.
-    void LockStream() { SDL_LockAudioDevice(stream_); }
-    void UnlockStream() { SDL_UnlockAudioDevice(stream_); }
-    const SDL_AudioSpec& Spec() const { return spec_; }
+    void LockStream();
+    void UnlockStream();
+    StreamFormat Format() const;
     // Whether the output stream is open at this moment.
     bool StreamOpen() const { return stream_ != 0; }
     // Closes the stream for good: the sound stops at once and later requests fail.
     void Close();
 
   private:
-    explicit SoundDevice(const Options& options) : options_(options) {}
-    static void Callback(void* self, Uint8* stream, int bytes);
+    explicit SoundDevice(const Options& options);
+    static void Callback(void* self, std::uint8_t* stream, int bytes);
     bool OpenStream(const SDL_AudioSpec& wanted, int allowedChanges);
     void CloseStream();
     // Before each request: reopens a stream closed for idleness and restarts the idle timer.
@@ -57,8 +65,8 @@ class SoundDevice {
     void CloseIfIdle();
 
     Options options_;
-    SDL_AudioDeviceID stream_ = 0;
-    SDL_AudioSpec spec_{};
+    std::uint32_t stream_ = 0; // the SDL audio device, or 0 while closed
+    std::unique_ptr<SDL_AudioSpec> spec_;
     std::shared_ptr<Mixer> mixer_;
     std::vector<float> scratch_;
     QTimer idleTimer_;

@@ -144,15 +144,15 @@ class DiskOutputTest : public AppFixture {
 
 TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
     ASSERT_TRUE(SoundsLoaded);
-    const SDL_AudioSpec spec = OpenedSoundDevice->Spec();
-    ASSERT_EQ(spec.format, AUDIO_F32SYS);
+    const StreamFormat spec = OpenedSoundDevice->Format();
+    ASSERT_TRUE(spec.floatSamples);
     // The stream runs as fast as it can: it waits while the text is keyed on the fake
     // clock, so that every request reaches it together.
     OpenedSoundDevice->LockStream();
     MainForm->RichEdit1->setPlainText("ab");
     MainForm->GoBtnClick();
     const Mixer& mixer = OpenedSoundDevice->GetMixer();
-    const std::int64_t needed = mixer.RenderedFrames() + 2 * spec.freq;
+    const std::int64_t needed = mixer.RenderedFrames() + 2 * spec.rate;
     OpenedSoundDevice->UnlockStream();
     for (int i = 0; i < 1000 && mixer.RenderedFrames() < needed; ++i)
         std::this_thread::sleep_for(10ms);
@@ -169,13 +169,13 @@ TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = frames[i * spec.channels];
 
-    const ToneEdges edges = FindToneEdges(left, spec.freq, 700);
+    const ToneEdges edges = FindToneEdges(left, spec.rate, 700);
     // "a" = .-  and "b" = -... with dot 40, dash 200, gaps 100 and letter pause 250 ms.
     const std::vector<double> rises = {0, 140, 590, 890, 1030, 1170};
     const std::vector<double> falls = {40, 340, 790, 930, 1070, 1210};
     ASSERT_EQ(edges.rises.size(), rises.size());
     ASSERT_EQ(edges.falls.size(), falls.size());
-    const double msPerFrame = 1000.0 / spec.freq;
+    const double msPerFrame = 1000.0 / spec.rate;
     for (size_t i = 0; i < rises.size(); ++i) {
         EXPECT_NEAR((edges.rises[i] - edges.rises[0]) * msPerFrame, rises[i], 0.1) << "rise " << i;
         EXPECT_NEAR((edges.falls[i] - edges.rises[0]) * msPerFrame, falls[i], 0.1) << "fall " << i;
@@ -207,7 +207,7 @@ TEST(SoundDeviceIdle, TheStreamClosesWhenIdleAndTheNextRequestReopensItInStep) {
     ASSERT_TRUE(buffer->Play(0, std::nullopt, 10ms));
     EXPECT_TRUE(device.StreamOpen());
     // The closed time counts as silence already played.
-    EXPECT_GE(mixer.RenderedFrames() - renderedWhenClosed, device.Spec().freq * 3 / 10);
+    EXPECT_GE(mixer.RenderedFrames() - renderedWhenClosed, device.Format().rate * 3 / 10);
     CloseSoundDevice();
     EXPECT_FALSE(device.StreamOpen());
     EXPECT_FALSE(buffer->Play(0, std::nullopt, 10ms)) << "closed for good at shut-down";
