@@ -254,7 +254,8 @@ void TMainForm::PlayRun() {
         Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
                              MsgDlgType::mtError, false);
         StopBtn->Click();
-        // The run has ended: the panel no longer shows its progress.
+        // Deliberately not the last progress text: the run has ended, so the panel must
+        // not claim it still plays.
         StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
     }
     // A run that ended by itself leaves no stop request behind, so the pitch preview
