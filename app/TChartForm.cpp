@@ -28,6 +28,10 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     Image1->SetAutoSize(true);
     // The chart is built into the program (drawn by tools/MakeChart from the alphabet).
     Image1->SetGraphic(LoadPictureFile(QStringLiteral(":/Chart.bmp")));
+    Image1->setAccessibleName(QStringLiteral("Morse chart"));
+    Image1->setAccessibleDescription(
+        QStringLiteral("Every letter, figure and sign with its Morse code"));
+    ScrollBox1->setAccessibleName(QStringLiteral("Morse chart"));
     BitBtn1 = new TButton(QStringLiteral("&Ok"), this);
     BitBtn1->setGeometry(276, 376, 75, 25);
     connect(BitBtn1, &TButton::OnClick, this, &QDialog::accept);
