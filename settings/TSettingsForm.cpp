@@ -229,7 +229,11 @@ TImage* TSettingsForm::Swatch(Setting setting) const {
 
 void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& image) {
     ::FillImage(startX, startY, colour, image);
-    image.SetAccessibleValue(AccessibleColourText(ColourOf(image)));
+    // The value for Qt's accessibility clients; the description for the desktop's
+    // accessibility bus, which carries only numeric values.
+    const QString colourText = AccessibleColourText(ColourOf(image));
+    image.SetAccessibleValue(colourText);
+    image.setAccessibleDescription(colourText);
 }
 
 Colour TSettingsForm::ColourOf(const TImage& swatch) {

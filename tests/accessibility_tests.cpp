@@ -217,6 +217,7 @@ TEST_F(AccessibilityTest, SwatchValueIsItsColourAndFollowsIt) {
     dialogs.colours.push_back(RgbColour(255, 128, 0));
     SettingsForm->DotBtn->click();
     EXPECT_EQ(swatch->text(QAccessible::Value), "red 255, green 128, blue 0");
+    EXPECT_EQ(swatch->text(QAccessible::Description), "red 255, green 128, blue 0");
 }
 
 // The name changes the accessibility layer sends for the first status panel, with the
