@@ -2,6 +2,7 @@
 #include "TMainForm.h"
 
 #include "platform/AccessibleNames.h"
+#include "platform/FocusRing.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
 #include "platform/TButton.h"
@@ -109,6 +110,8 @@ void TMainForm::SetUpLayout() {
     TieLabel(*Label1, *RichEdit2);
     TieLabel(*Label3, *ScrollBox1);
     Image1->setAccessibleName(QStringLiteral("Morse code output"));
+    ShowFocusRing(*RichEdit2);
+    ShowFocusRing(*ScrollBox1);
 
     const QList<QWidget*> tabOrder = {GoBtn,        StopBtn,      PauseBtn,    SettingsBtn,
                                       ClearTextBtn, LoadTextBtn,  SaveTextBtn, ViewChartBtn,

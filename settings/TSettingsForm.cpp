@@ -5,6 +5,7 @@
 #include "SpeedPresets.h"
 #include "platform/AccessibleNames.h"
 #include "platform/DialogService.h"
+#include "platform/FocusRing.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
 #include "platform/WindowPlacement.h"
@@ -57,6 +58,7 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
 
     OKBtn = new TButton(QStringLiteral("&OK"), this);
     OKBtn->setGeometry(273, 400, 75, 25);
+    ShowFocusRing(*OKBtn);
     connect(OKBtn, &TButton::OnClick, this, &QDialog::accept);
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(7, 8, 609, 377);

@@ -26,8 +26,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QtGui/private/qguiapplication_p.h>
+#include <map>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <set>
 
 namespace {
 
@@ -344,6 +346,46 @@ TEST_F(AnnouncementTest, EveryBoxOfTheDialogServiceIsAnAlert) {
     EXPECT_EQ(alerted,
               (std::vector<QString>{"Settings saved.", "Error playing morse code. - GoBtnClick()",
                                     "Disk full."}));
+}
+
+// Every control the Tab key reaches shows that it has the focus: it looks different
+// with the focus than without it.
+TEST_F(AccessibilityTest, TheFocusIsVisibleOnEveryControlTabReaches) {
+    SettingsForm->PageControl1->setCurrentIndex(1);
+    for (QWidget* window : std::vector<QWidget*>{MainForm, SettingsForm, ChartForm, AboutForm}) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QApplication::processEvents();
+        if (QWidget* focused = window->focusWidget())
+            focused->clearFocus();
+        QApplication::processEvents();
+        // The control and a few pixels around it, where a focus ring would be.
+        const auto look = [window](QWidget* control) {
+            const QRect area(control->mapTo(window, QPoint(-3, -3)), control->size() + QSize(6, 6));
+            return window->grab(area).toImage();
+        };
+        std::map<QWidget*, QImage> unfocused;
+        for (QWidget* control : window->findChildren<QWidget*>())
+            if (control->isVisible())
+                unfocused[control] = look(control);
+        std::set<QWidget*> reached;
+        for (int presses = 0; presses < 100; ++presses) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            QWidget* control = QApplication::focusWidget();
+            ASSERT_NE(control, nullptr);
+            if (!reached.insert(control).second)
+                break;
+            SCOPED_TRACE(qPrintable(
+                QStringLiteral("%1 %2 in %3")
+                    .arg(control->metaObject()->className(),
+                         QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name),
+                         window->windowTitle())));
+            EXPECT_NE(look(control), unfocused.at(control));
+        }
+        EXPECT_FALSE(reached.empty());
+        window->hide();
+    }
 }
 
 } // namespace
