@@ -2,6 +2,7 @@
 
 #include "files/JpegDecoder.h"
 #include "platform/DialogService.h"
+#include "platform/FocusRing.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
 #include "platform/TImage.h"
@@ -138,6 +139,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
         if (child != Button1)
             child->setFocusPolicy(Qt::NoFocus);
     }
+    ShowFocusRing(*Button1);
     InstallFormKeys(*this);
     CentreOnScreenWhenShown(*this);
 }

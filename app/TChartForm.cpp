@@ -2,6 +2,7 @@
 
 #include "files/PictureFiles.h"
 #include "platform/Bitmap.h"
+#include "platform/FocusRing.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
 #include "platform/TButton.h"
@@ -28,9 +29,15 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     Image1->SetAutoSize(true);
     // The chart is built into the program (drawn by tools/MakeChart from the alphabet).
     Image1->SetGraphic(LoadPictureFile(QStringLiteral(":/Chart.bmp")));
+    Image1->setAccessibleName(QStringLiteral("Morse chart"));
+    Image1->setAccessibleDescription(
+        QStringLiteral("Every letter, figure and sign with its Morse code"));
+    ScrollBox1->setAccessibleName(QStringLiteral("Morse chart"));
     BitBtn1 = new TButton(QStringLiteral("&Ok"), this);
     BitBtn1->setGeometry(276, 376, 75, 25);
     connect(BitBtn1, &TButton::OnClick, this, &QDialog::accept);
+    ShowFocusRing(*ScrollBox1);
+    ShowFocusRing(*BitBtn1);
     CopyBtn = new TButton(QStringLiteral("&Copy to Clipboard"), this);
     CopyBtn->setGeometry(508, 375, 109, 25);
     connect(CopyBtn, &TButton::OnClick, this, &TChartForm::CopyBtnClick);

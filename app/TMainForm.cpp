@@ -48,7 +48,16 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
         RichEdit1Change();
     });
     DirLbl->setText(QDir::currentPath() + QStringLiteral("/"));
+    DescribeCodeRows(0);
     InitSounds();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::DescribeCodeRows(int rows) {
+    codeRows_ = rows;
+    Image1->setAccessibleDescription(rows == 1 ? QStringLiteral("1 row")
+                                               : QStringLiteral("%1 rows").arg(rows));
 }
 
 // ---- Start and end ---------------------------------------------------------
@@ -119,6 +128,9 @@ void TMainForm::LoadImageBtnClick() {
     if (!OpenPicDlg.Execute())
         return;
     Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+    Image1->setAccessibleDescription(QStringLiteral("A loaded picture, %1 by %2 pixels")
+                                         .arg(Image1->GetPicture().Width())
+                                         .arg(Image1->GetPicture().Height()));
     // A new picture is seen from its top-left corner, wherever a run left the view.
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
@@ -211,13 +223,17 @@ void TMainForm::PlayRun() {
         const int imageWidth = settings.SettingValue(Setting::ImageWidth);
         SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(),
                        settings.CanvasColour());
+        DescribeCodeRows(1);
         timeline_.Start();
 
         for (size_t position = 1; position <= text->size(); ++position) {
             const auto length = static_cast<long long>(text->size());
             const auto currentLength = static_cast<long long>(InputText()->size());
+            // The progress changes with every letter: a screen reader hears it at most
+            // once a second.
             StatusBar1->SetPanelText(
-                0, ProgressText(static_cast<long long>(position), length, currentLength));
+                0, ProgressText(static_cast<long long>(position), length, currentLength),
+                TStatusBar::Announce::AtMostOncePerSecond);
             playedText_->Show(text, position);
             AppClock().ProcessMessages();
             PlayLetter((*text)[position - 1]);
@@ -242,6 +258,7 @@ void TMainForm::PlayRun() {
             ScrollBox1->horizontalScrollBar()->setValue(FollowingScrollX(CursorX));
             if (rowFull) {
                 WrapRow(*Image1, settings.Layout(), settings.CanvasColour());
+                DescribeCodeRows(codeRows_ + 1);
                 ScrollBox1->verticalScrollBar()->setValue(Image1->height());
             }
             text = InputText();
@@ -293,7 +310,8 @@ void TMainForm::PauseBtnClick() {
 }
 
 void TMainForm::RichEdit1Change() {
-    StatusBar1->SetPanelText(2, LengthText(static_cast<long long>(InputText()->size())));
+    StatusBar1->SetPanelText(2, LengthText(static_cast<long long>(InputText()->size())),
+                             TStatusBar::Announce::AtMostOncePerSecond);
 }
 
 std::shared_ptr<const std::u32string> TMainForm::InputText() {

@@ -24,6 +24,7 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     Q_OBJECT
   public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     // Keys one character completely, with the settings of the moment.
     void PlayLetter(char32_t letter);
@@ -121,6 +122,8 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
     void SetUpLayout();
+    // Tells screen readers how many rows of code the code image holds.
+    void DescribeCodeRows(int rows);
 
     KeyingTimeline timeline_;
     bool runActive_ = false;
@@ -130,6 +133,8 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     std::shared_ptr<const std::u32string> inputText_;
     bool inputChanged_ = true;
     std::optional<PlayedTextBox> playedText_;
+    int codeRows_ = 0;
+    std::unique_ptr<QLabel> dirLabel_;
 };
 
 // The folder under the program folder that holds the tone sample.

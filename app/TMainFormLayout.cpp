@@ -1,6 +1,8 @@
 // The main window's controls at their fixed client positions and sizes.
 #include "TMainForm.h"
 
+#include "platform/AccessibleNames.h"
+#include "platform/FocusRing.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
 #include "platform/TButton.h"
@@ -98,9 +100,18 @@ void TMainForm::SetUpLayout() {
     StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
     StatusBar1->SetPanelText(1, QStringLiteral("Speed: 15 wpm"));
     StatusBar1->SetPanelText(2, QStringLiteral("Length: 0 letters"));
-    DirLbl = new QLabel(this);
+    // The program folder's label is never shown: it only holds the folder. Without a
+    // parent it is no part of the window, so screen readers never find it.
+    dirLabel_ = std::make_unique<QLabel>();
+    DirLbl = dirLabel_.get();
     DirLbl->setGeometry(304, 8, 27, 13);
-    DirLbl->hide();
+
+    TieLabel(*Label2, *RichEdit1);
+    TieLabel(*Label1, *RichEdit2);
+    TieLabel(*Label3, *ScrollBox1);
+    Image1->setAccessibleName(QStringLiteral("Morse code output"));
+    ShowFocusRing(*RichEdit2);
+    ShowFocusRing(*ScrollBox1);
 
     const QList<QWidget*> tabOrder = {GoBtn,        StopBtn,      PauseBtn,    SettingsBtn,
                                       ClearTextBtn, LoadTextBtn,  SaveTextBtn, ViewChartBtn,

@@ -2,10 +2,48 @@
 
 #include "FrameworkError.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// A TImage as screen readers see it: a graphic, with its accessible value.
+class AccessibleImage : public QAccessibleWidget {
+  public:
+    explicit AccessibleImage(TImage* image) : QAccessibleWidget(image, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return static_cast<const TImage*>(widget())->AccessibleValue();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* AccessibleImageFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(TImage::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new AccessibleImage(static_cast<TImage*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(AccessibleImageFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+}
+
+void TImage::SetAccessibleValue(const QString& value) {
+    if (value == accessibleValue_)
+        return;
+    accessibleValue_ = value;
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
+}
 
 void TImage::SetPicture(const Picture& picture) {
     picture_.Assign(picture);

@@ -7,6 +7,8 @@
 
 // An image control: shows its picture at its top-left corner, sizes itself to the
 // picture while AutoSize is on, and paints only the part of it that is exposed.
+// Screen readers see it as a graphic with the accessible name and description its owner
+// sets, and the accessible value below.
 class TImage : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +35,11 @@ class TImage : public QWidget {
     // The colour of pixel (x, y) of the bitmap; white when there is none.
     Colour Pixel(int x, int y) const;
 
+    // What a screen reader reads as the image's value (a swatch's colour); empty for none.
+    QString AccessibleValue() const { return accessibleValue_; }
+    // Sets the accessible value and tells the screen reader when it changed.
+    void SetAccessibleValue(const QString& value);
+
   signals:
     // A user's click on the control.
     void OnClick();
@@ -47,6 +54,7 @@ class TImage : public QWidget {
 
     Picture picture_;
     bool autoSize_ = false;
+    QString accessibleValue_;
 };
 
 // Paints every pixel of `image` from column startX and row startY to its right and

@@ -3,7 +3,9 @@
 #include "SettingsHost.h"
 #include "SettingsStore.h"
 #include "SpeedPresets.h"
+#include "platform/AccessibleNames.h"
 #include "platform/DialogService.h"
+#include "platform/FocusRing.h"
 #include "platform/Fonts.h"
 #include "platform/FormKeys.h"
 #include "platform/WindowPlacement.h"
@@ -56,9 +58,11 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
 
     OKBtn = new TButton(QStringLiteral("&OK"), this);
     OKBtn->setGeometry(273, 400, 75, 25);
+    ShowFocusRing(*OKBtn);
     connect(OKBtn, &TButton::OnClick, this, &QDialog::accept);
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(7, 8, 609, 377);
+    PageControl1->setAccessibleName(QStringLiteral("Settings pages"));
     SaveSettingsBtn = new TButton(QStringLiteral("S&ave Settings"), this);
     SaveSettingsBtn->setGeometry(512, 400, 97, 25);
 
@@ -181,7 +185,7 @@ QComboBox* TSettingsForm::AddPresetList(QWidget* group, const SettingRow& row) {
     auto* label = new QLabel(QString::fromUtf8(row.caption), group);
     label->setGeometry(8, 24, 96 - 6 - 8, 13);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setBuddy(list);
+    TieLabel(*label, *list);
     list->setCurrentIndex(row.defaultValue);
     return list;
 }
@@ -196,7 +200,7 @@ TCSpinEdit* TSettingsForm::AddNumberRow(QWidget* group, int top, int boxLeft, in
     label->setGeometry(4, top + 3, boxLeft - 6 - 4, 13);
     NarrowToFit(*label);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setBuddy(box);
+    TieLabel(*label, *box);
     return box;
 }
 
@@ -210,6 +214,9 @@ TImage* TSettingsForm::AddColourRow(QWidget* group, int top, const SettingRow& r
     bevel->setGeometry(112, top + 3, SwatchSize + 2, SwatchSize + 2);
     auto* swatch = new TImage(group);
     swatch->setGeometry(113, top + 4, SwatchSize, SwatchSize);
+    // "Canvas..." names the "Canvas colour" swatch; its value is the colour.
+    swatch->setAccessibleName(AccessibleNameOf(button->text()).remove(QStringLiteral("...")) +
+                              QStringLiteral(" colour"));
     FillImage(0, 0, row.defaultValue, *swatch);
     return swatch;
 }
@@ -224,6 +231,11 @@ TImage* TSettingsForm::Swatch(Setting setting) const {
 
 void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& image) {
     ::FillImage(startX, startY, colour, image);
+    // The value for Qt's accessibility clients; the description for the desktop's
+    // accessibility bus, which carries only numeric values.
+    const QString colourText = AccessibleColourText(ColourOf(image));
+    image.SetAccessibleValue(colourText);
+    image.setAccessibleDescription(colourText);
 }
 
 Colour TSettingsForm::ColourOf(const TImage& swatch) {
