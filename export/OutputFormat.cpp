@@ -9,7 +9,9 @@
 namespace {
 
 const std::array<OutputFormat, 5> Formats = {{
-    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    // RF64, which becomes a plain WAV file when it ends up below 4 GiB: a longer plain
+    // WAV file's sizes would wrap round and leave a file that plays only part of the text.
+    {"wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
     {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
     {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
     {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},

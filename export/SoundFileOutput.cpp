@@ -39,6 +39,8 @@ SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format
     if (!sound_)
         throw FrameworkError(QStringLiteral("Failed to encode %1: %2")
                                  .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
+    if ((format.soundFileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+        sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Samples at full scale stay at full scale rather than wrapping round.
     sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }

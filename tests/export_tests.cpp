@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -67,6 +70,8 @@ class ExportTest : public testing::Test {
         environment.remove("QT_QPA_PLATFORM");
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         process.start(SINDREL_PATH, arguments);
         if (!process.waitForStarted())
             return {};
@@ -87,6 +92,8 @@ class ExportTest : public testing::Test {
     }
 
     QTemporaryDir folder;
+    // Runs in the program's process before it starts, when set.
+    std::function<void()> childSetup;
 };
 
 Decoded Decode(const QString& path) {
@@ -323,6 +330,7 @@ struct FailureCase {
 
 class FailureTest : public ExportTest, public testing::WithParamInterface<FailureCase> {
   public:
+    using ExportTest::childSetup;
     using ExportTest::Path;
     using ExportTest::WriteFile;
 };
@@ -362,6 +370,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ExportTest& fixture, QString& output, QString&) {
                         QDir().mkdir(static_cast<FailureTest&>(fixture).Path("folder.wav"));
                         output = "folder.wav";
+                    }},
+        FailureCase{"EncoderFails", "Failed to encode",
+                    [](ExportTest& fixture, QString&, QString&) {
+                        // Files of this process may not grow past 64 KiB: a write fails.
+                        static_cast<FailureTest&>(fixture).childSetup = [] {
+                            std::signal(SIGXFSZ, SIG_IGN);
+                            const rlimit limit{64 * 1024, 64 * 1024};
+                            setrlimit(RLIMIT_FSIZE, &limit);
+                        };
                     }},
         FailureCase{"TextMissing", "Cannot open file missing.txt",
                     [](ExportTest&, QString&, QString& text) { text = "missing.txt"; }},
