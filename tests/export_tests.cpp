@@ -63,6 +63,18 @@ class ExportTest : public testing::Test {
 
     // Runs the program in the folder with no display, `input` on its standard input.
     Result Run(const QStringList& arguments, const QByteArray& input = {}) const {
+        return RunProgram(SINDREL_PATH, arguments, input);
+    }
+
+    // Runs the program with its standard output and error on a terminal: what the
+    // terminal showed is the result's `out`.
+    Result RunOnTerminal(const QString& arguments) const {
+        return RunProgram("script", {"-qec", QStringLiteral("'%1' %2").arg(SINDREL_PATH, arguments),
+                                     "/dev/null"});
+    }
+
+    Result RunProgram(const QString& program, const QStringList& arguments,
+                      const QByteArray& input = {}) const {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("DISPLAY");
@@ -72,7 +84,7 @@ class ExportTest : public testing::Test {
         process.setWorkingDirectory(folder.path());
         if (childSetup)
             process.setChildProcessModifier(childSetup);
-        process.start(SINDREL_PATH, arguments);
+        process.start(program, arguments);
         if (!process.waitForStarted())
             return {};
         process.write(input);
@@ -292,11 +304,24 @@ TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
 
 TEST_F(ExportTest, StandardInputGivesWhatTheFileGives) {
     WriteFile("text.txt", "Morse \xc3\x9c\r\nZ");
-    ASSERT_EQ(Run({"--export", "file.wav", "text.txt"}).status, 0);
+    const Result fromFile = Run({"--export", "file.wav", "text.txt"});
+    ASSERT_EQ(fromFile.status, 0);
+    EXPECT_TRUE(fromFile.err.isEmpty()) << "no progress when standard error is no terminal";
     ASSERT_EQ(Run({"--export", "dash.wav", "-"}, "Morse \xc3\x9c\r\nZ").status, 0);
     ASSERT_EQ(Run({"--export", "none.wav"}, "Morse \xc3\x9c\r\nZ").status, 0);
     EXPECT_EQ(Bytes(Path("dash.wav")), Bytes(Path("file.wav")));
     EXPECT_EQ(Bytes(Path("none.wav")), Bytes(Path("file.wav")));
+}
+
+TEST_F(ExportTest, OnATerminalAProgressLineShowsUnlessQuiet) {
+    WriteFile("text.txt", "PARIS");
+    const Result shown = RunOnTerminal("--export shown.wav text.txt");
+    ASSERT_EQ(shown.status, 0) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("100%  5 of 5 characters  0:00:0")) << shown.out.toStdString();
+    const Result quiet = RunOnTerminal("--export quiet.wav --quiet text.txt");
+    ASSERT_EQ(quiet.status, 0) << quiet.out.toStdString();
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(Bytes(Path("quiet.wav")), Bytes(Path("shown.wav")));
 }
 
 TEST_F(ExportTest, ATextWithoutKeyableCharactersHoldsOnlyItsSilences) {
