@@ -45,7 +45,8 @@ void Report(const QString& message) {
 int ExportText(const ExportRequest& request) {
     ExportProgress progress(0, false);
     try {
-        const std::u32string text = InputTextOf(ReadInput(request.textPath));
+        // The run walks the text as the window's input box holds it.
+        const std::u32string text = InputTextOf(BoxPlainText(ReadInput(request.textPath)));
 
         const SettingsFile store =
             LoadSettingsFile(request.programFolder + QStringLiteral("Settings.dat"));

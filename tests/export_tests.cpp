@@ -313,6 +313,17 @@ TEST_F(ExportTest, StandardInputGivesWhatTheFileGives) {
     EXPECT_EQ(Bytes(Path("none.wav")), Bytes(Path("file.wav")));
 }
 
+TEST_F(ExportTest, ATextIsKeyedAsTheInputBoxHoldsIt) {
+    // The box gives a no-break space back as a space, a line separator as a line break.
+    WriteFile("box.txt", "E E\nE");
+    WriteFile("special.txt", "E\xc2\xa0"
+                             "E\xe2\x80\xa8"
+                             "E");
+    ASSERT_EQ(Run({"--export", "box.wav", "box.txt"}).status, 0);
+    ASSERT_EQ(Run({"--export", "special.wav", "special.txt"}).status, 0);
+    EXPECT_EQ(Bytes(Path("special.wav")), Bytes(Path("box.wav")));
+}
+
 TEST_F(ExportTest, OnATerminalAProgressLineShowsUnlessQuiet) {
     WriteFile("text.txt", "PARIS");
     const Result shown = RunOnTerminal("--export shown.wav text.txt");
