@@ -1,5 +1,8 @@
 #include "Application.h"
+#include "CommandLine.h"
 
 int main(int argc, char* argv[]) {
-    return RunSindrel(argc, argv);
+    // Any argument is for the command line, which needs no display; without one the
+    // window program starts.
+    return argc > 1 ? RunCommandLine(argc, argv) : RunSindrel(argc, argv);
 }

@@ -17,6 +17,16 @@ std::u32string InputTextOf(const QString& plainText) {
     return text;
 }
 
+QString BoxPlainText(QString text) {
+    for (QChar& c : text) {
+        if (c == QChar::Nbsp)
+            c = QLatin1Char(' ');
+        else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0xFDD0))
+            c = QLatin1Char('\n');
+    }
+    return text;
+}
+
 QString DisplayTextOf(std::u32string_view text) {
     QString display;
     display.reserve(static_cast<qsizetype>(text.size()));

@@ -7,6 +7,10 @@
 // line break a carriage return followed by a line feed.
 std::u32string InputTextOf(const QString& plainText);
 
+// `text` as the input box gives it back once set: a no-break space becomes a space, and
+// line and paragraph separators line breaks.
+QString BoxPlainText(QString text);
+
 // `text` as the output box shows it: each line break
 // one new line.
 QString DisplayTextOf(std::u32string_view text);

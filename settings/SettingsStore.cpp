@@ -1,5 +1,9 @@
 #include "SettingsStore.h"
 
+#include "platform/RegularFile.h"
+
+#include <QFileInfo>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -47,4 +51,46 @@ int ReadSettingsStore(std::string_view text, StoredSettings& settings) {
     for (size_t i = 0; i < numbers.size(); ++i)
         settings.values[i] = numbers[i];
     return static_cast<int>(numbers.size());
+}
+
+namespace {
+
+// Settings.dat is a few dozen bytes; a larger file is not read.
+constexpr qint64 MaxStoreBytes = 1 << 20;
+
+} // namespace
+
+SettingsFile LoadSettingsFile(const QString& path) {
+    SettingsFile loaded;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return loaded;
+    const FileBytes file = ReadRegularFile(path, MaxStoreBytes);
+    if (file.status != ReadStatus::Read) {
+        loaded.unreadable = true;
+        return loaded;
+    }
+    const QByteArray& text = file.bytes;
+    loaded.read = ReadSettingsStore(
+        std::string_view(text.constData(), static_cast<size_t>(text.size())), loaded.settings);
+    for (const SettingRow& row : SettingsTable)
+        if (row.kind == SettingKind::NumberBox)
+            loaded.settings[row.setting] = std::clamp(loaded.settings[row.setting], 1, row.maximum);
+    return loaded;
+}
+
+KeyingValues KeyingOf(const StoredSettings& settings) {
+    KeyingValues values;
+    values.spaceColour = settings[Setting::SpaceColour];
+    values.dotColour = settings[Setting::DotColour];
+    values.dashColour = settings[Setting::DashColour];
+    values.pitch = settings[Setting::Pitch];
+    values.dotLength = settings[Setting::DotLength];
+    values.dashLength = settings[Setting::DashLength];
+    values.dotDashPause = settings[Setting::DotDashPause];
+    values.spacePause = settings[Setting::SpacePause];
+    values.dotWidth = settings[Setting::DotWidth];
+    values.dashWidth = settings[Setting::DashWidth];
+    values.dotDashSpace = settings[Setting::DotDashSpace];
+    return values;
 }

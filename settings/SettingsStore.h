@@ -1,7 +1,9 @@
 #pragma once
 
 #include "SettingsTable.h"
+#include "engine/LetterKeying.h"
 
+#include <QString>
 #include <array>
 #include <string>
 #include <string_view>
@@ -31,3 +33,19 @@ std::vector<int> ParseSettingsStore(std::string_view text);
 // ParseSettingsStore); a store that ends early or breaks off leaves the rest as they
 // were. Returns how many settings were read.
 int ReadSettingsStore(std::string_view text, StoredSettings& settings);
+
+// What reading Settings.dat gave.
+struct SettingsFile {
+    // The initial values with the store's first `read` settings over them, each number
+    // taken as the Settings window's box takes it (clamped into 1 to its maximum).
+    StoredSettings settings = StoredSettings::Defaults();
+    int read = 0;            // how many settings the store held
+    bool unreadable = false; // a store is there but could not be read (no access, a FIFO)
+};
+
+// Reads the store at `path` as the Settings window loads it at start-up. No file, or a
+// directory of that name, is no store: the initial values, nothing read.
+SettingsFile LoadSettingsFile(const QString& path);
+
+// What keying one character reads from `settings`.
+KeyingValues KeyingOf(const StoredSettings& settings);

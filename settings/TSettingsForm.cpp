@@ -44,9 +44,6 @@ void NarrowToFit(QLabel& label) {
     }
 }
 
-// Settings.dat is a few dozen bytes; a larger file is not read.
-constexpr qint64 MaxStoreBytes = 1 << 20;
-
 } // namespace
 
 TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
@@ -250,19 +247,7 @@ StoredSettings TSettingsForm::Values() const {
 }
 
 KeyingValues TSettingsForm::Keying() const {
-    KeyingValues values;
-    values.spaceColour = SettingValue(Setting::SpaceColour);
-    values.dotColour = SettingValue(Setting::DotColour);
-    values.dashColour = SettingValue(Setting::DashColour);
-    values.pitch = SettingValue(Setting::Pitch);
-    values.dotLength = SettingValue(Setting::DotLength);
-    values.dashLength = SettingValue(Setting::DashLength);
-    values.dotDashPause = SettingValue(Setting::DotDashPause);
-    values.spacePause = SettingValue(Setting::SpacePause);
-    values.dotWidth = SettingValue(Setting::DotWidth);
-    values.dashWidth = SettingValue(Setting::DashWidth);
-    values.dotDashSpace = SettingValue(Setting::DotDashSpace);
-    return values;
+    return KeyingOf(Values());
 }
 
 RunWidths TSettingsForm::Widths() const {
@@ -379,30 +364,22 @@ QString TSettingsForm::StorePath() const {
 }
 
 void TSettingsForm::LoadSettings() {
-    const QString path = StorePath();
     // A directory of that name counts as no store at all; anything else that is not a
     // plain file (a FIFO, a device) is a store that cannot be read.
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return;
-    const FileBytes file = ReadRegularFile(path, MaxStoreBytes);
-    if (file.status != ReadStatus::Read) {
+    const SettingsFile loaded = LoadSettingsFile(StorePath());
+    if (loaded.unreadable) {
         Dialogs().MessageDlg(
             QStringLiteral("Settings were not loaded. Please make sure the disk is accessable."),
             MsgDlgType::mtError, false);
         return;
     }
-    const QByteArray& text = file.bytes;
-    StoredSettings stored = StoredSettings::Defaults();
-    const int read = ReadSettingsStore(
-        std::string_view(text.constData(), static_cast<size_t>(text.size())), stored);
     // A store that ends early or breaks off keeps what was read; the rest stays as it is.
-    for (int i = 0; i < read; ++i)
+    for (int i = 0; i < loaded.read; ++i)
         SetSetting(SettingsTable[static_cast<size_t>(i)].setting,
-                   stored.values[static_cast<size_t>(i)]);
+                   loaded.settings.values[static_cast<size_t>(i)]);
     // The status bar names the stored speed. The durations keep their lock: only picking
     // an item in the list changes it.
-    if (read > 0)
+    if (loaded.read > 0)
         if (const QString speed = SpeedTextOf(WPMBox->currentIndex()); !speed.isEmpty())
             host_.ShowSpeedText(speed);
 }

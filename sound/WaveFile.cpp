@@ -45,24 +45,17 @@ std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file) {
     return content;
 }
 
-int LoadWaveFile(const std::string& path, std::uint32_t flags) {
-    const int slot = FirstFreeSoundSlot();
-    if (slot < 0)
-        return -1;
+std::optional<WaveBuffer> ReadWaveBuffer(const std::string& path, std::uint32_t flags,
+                                         Mixer* mixer) {
     // Read, not mapped: a mapped file that shrinks while it is read kills the process.
     // Bounded and non-blocking, so a FIFO or an endless file fails instead of hanging.
     const FileBytes file = ReadRegularFile(QString::fromStdString(path), MaxWaveFileBytes);
     if (file.status != ReadStatus::Read)
-        return -1;
+        return std::nullopt;
     const std::optional<WaveContent> content = ParseWaveFile(
         std::as_bytes(std::span(file.bytes.constData(), static_cast<size_t>(file.bytes.size()))));
     if (!content)
-        return -1;
-
-    SoundSlot& entry = SoundTable[static_cast<size_t>(slot)];
-    entry.SampleRate = static_cast<std::int32_t>(content->format.samplesPerSec);
-    entry.DataSize = static_cast<std::int32_t>(content->dataSize);
-    entry.InUse = 1;
+        return std::nullopt;
 
     BufferDescription description;
     description.flags = flags | BufferStatic | BufferSoftware;
@@ -70,15 +63,26 @@ int LoadWaveFile(const std::string& path, std::uint32_t flags) {
     description.format = content->format;
     description.format.avgBytesPerSec = content->format.blockAlign * content->format.samplesPerSec;
     description.format.extraSize = 0;
-    std::shared_ptr<SoundBuffer> buffer;
-    if (OpenedSoundDevice)
-        buffer = OpenedSoundDevice->GetMixer().CreateBuffer(description, content->data);
-    if (!buffer) {
-        // The slot claimed above is given back.
-        entry = SoundSlot{};
-        entry.Index = slot;
+    if (!mixer)
+        return std::nullopt;
+    std::shared_ptr<SoundBuffer> buffer = mixer->CreateBuffer(description, content->data);
+    if (!buffer)
+        return std::nullopt;
+    return WaveBuffer{std::move(buffer), content->format.samplesPerSec, content->dataSize};
+}
+
+int LoadWaveFile(const std::string& path, std::uint32_t flags) {
+    const int slot = FirstFreeSoundSlot();
+    if (slot < 0)
         return -1;
-    }
-    entry.Buffer = std::move(buffer);
+    std::optional<WaveBuffer> loaded =
+        ReadWaveBuffer(path, flags, OpenedSoundDevice ? &OpenedSoundDevice->GetMixer() : nullptr);
+    if (!loaded)
+        return -1;
+    SoundSlot& entry = SoundTable[static_cast<size_t>(slot)];
+    entry.SampleRate = static_cast<std::int32_t>(loaded->sampleRate);
+    entry.DataSize = static_cast<std::int32_t>(loaded->dataSize);
+    entry.InUse = 1;
+    entry.Buffer = std::move(loaded->buffer);
     return slot;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,23 @@ std::optional<WaveContent> ParseWaveFile(std::span<const std::byte> file);
 // The largest tone file read, in bytes: a header and the largest buffer, with room for
 // other chunks.
 constexpr qint64 MaxWaveFileBytes = qint64{MaxBufferBytes} + 0x100000;
+
+class Mixer;
+class SoundBuffer;
+
+// A tone file's buffer and what the sound table records of it.
+struct WaveBuffer {
+    std::shared_ptr<SoundBuffer> buffer;
+    std::uint32_t sampleRate = 0; // the file's samples per second
+    std::uint32_t dataSize = 0;   // the declared data size in bytes
+};
+
+// Reads the PCM WAV file at `path` whole into a new buffer of `mixer` with `flags` (plus
+// static and software); samples the file lacks are silence that takes no memory. None on
+// any failure: no mixer, an unreadable or special file, one larger than MaxWaveFileBytes,
+// not RIFF/WAVE PCM, no "data" after "fmt ", or the buffer refused.
+std::optional<WaveBuffer> ReadWaveBuffer(const std::string& path, std::uint32_t flags,
+                                         Mixer* mixer);
 
 // Reads the PCM WAV file at `path` whole into a new sound buffer on the opened sound
 // device, filed in the first free slot of the sound table with `flags` (plus static

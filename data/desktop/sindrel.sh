@@ -30,5 +30,9 @@ if [ ! -e "$tones" ] && [ ! -L "$tones" ]; then
   ln -s "$installed_tones" "$tones" 2>/dev/null || [ -L "$tones" ]
 fi
 
+# File names on the command line (an export's OUT and TEXT) stay relative to the folder
+# the user started in.
+SINDREL_START_DIR=$PWD
+export SINDREL_START_DIR
 cd "$folder"
 exec "$prefix/libexec/sindrel/Sindrel" "$@"

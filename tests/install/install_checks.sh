@@ -80,7 +80,7 @@ check_arguments() {
   cp -a "$1" "$work/prefix"
   cat >"$work/prefix/libexec/sindrel/Sindrel" <<'STANDIN'
 #!/bin/sh
-{ pwd; for argument in "$@"; do echo "[$argument]"; done; } >"$RECORD"
+{ pwd; echo "started in $SINDREL_START_DIR"; for argument in "$@"; do echo "[$argument]"; done; } >"$RECORD"
 STANDIN
   # name | XDG_DATA_HOME | arguments | program folder
   local cases=(
@@ -93,7 +93,7 @@ STANDIN
     IFS='|' read -r name data arguments folder <<<"$row"
     local args=() expected
     [ -z "$arguments" ] || IFS=$'\x01' read -r -a args <<<"$(printf '%b' "$arguments")"
-    expected=$(printf '%s\n' "$folder"; for a in ${args[@]+"${args[@]}"}; do echo "[$a]"; done)
+    expected=$(printf '%s\n' "$folder" "started in $work"; for a in ${args[@]+"${args[@]}"}; do echo "[$a]"; done)
     rm -rf "$work/data" "$work/home" && mkdir "$work/home"
     (cd "$work" && env -u XDG_DATA_HOME ${data:+XDG_DATA_HOME="$data"} HOME="$work/home" \
        RECORD="$work/record" "$work/prefix/bin/sindrel" ${args[@]+"${args[@]}"}) || fail "$name: launcher failed"

@@ -1,0 +1,98 @@
+#include "CommandLine.h"
+
+#include "export/ExportText.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MinRate = 8000;
+constexpr int MaxRate = 192000;
+
+// `path` as the user meant it: the launcher starts the program in its program folder and
+// names the folder the user started in.
+QString FromStartFolder(const QString& path) {
+    const QString start = qEnvironmentVariable("SINDREL_START_DIR");
+    if (start.isEmpty() || path.isEmpty() || path == QStringLiteral("-"))
+        return path;
+    return QDir(start).absoluteFilePath(path);
+}
+
+int UsageError(const QCommandLineParser& parser, const QString& reason) {
+    std::fprintf(stderr, "%s\nSindrel: %s\n", parser.helpText().toLocal8Bit().constData(),
+                 reason.toLocal8Bit().constData());
+    return 2;
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Sindrel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SINDREL_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays text as Morse code. Without options it opens its window; with "
+                       "--export it renders the text to an audio file."));
+    const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Show this usage."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the program's version."));
+    const QCommandLineOption exportTo(
+        QStringLiteral("export"),
+        QStringLiteral("Render TEXT to OUT: .wav, .flac, .ogg, .opus or .mp3."),
+        QStringLiteral("OUT"));
+    const QCommandLineOption rate(
+        QStringLiteral("rate"),
+        QStringLiteral("Output sample rate, %1 to %2 (default 48000).").arg(MinRate).arg(MaxRate),
+        QStringLiteral("HZ"), QStringLiteral("48000"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("Show no progress while exporting."));
+    parser.addOptions({help, version, exportTo, rate, quiet});
+    parser.addPositionalArgument(
+        QStringLiteral("TEXT"),
+        QStringLiteral("The text file to export; \"-\" or none: standard input."),
+        QStringLiteral("[TEXT]"));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return UsageError(parser, parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("Sindrel %s\n", SINDREL_VERSION);
+        return 0;
+    }
+    if (!parser.isSet(exportTo))
+        return UsageError(parser, QStringLiteral("Missing --export OUT."));
+    const QStringList texts = parser.positionalArguments();
+    if (texts.size() > 1)
+        return UsageError(parser, QStringLiteral("Only one TEXT may be given."));
+
+    ExportRequest request;
+    request.output = FromStartFolder(parser.value(exportTo));
+    if (request.output.isEmpty())
+        return UsageError(parser, QStringLiteral("Missing OUT after --export."));
+    const std::optional<OutputFormat> format = OutputFormatOf(request.output);
+    if (!format)
+        return UsageError(parser,
+                          QStringLiteral("OUT must end in one of %1.").arg(SupportedExtensions()));
+    request.format = *format;
+    bool isNumber = false;
+    request.rate = parser.value(rate).toInt(&isNumber);
+    if (!isNumber || request.rate < MinRate || request.rate > MaxRate)
+        return UsageError(parser,
+                          QStringLiteral("--rate takes %1 to %2 Hz.").arg(MinRate).arg(MaxRate));
+    if (const QString problem = RateProblem(*format, request.rate); !problem.isEmpty())
+        return UsageError(parser, problem + QLatin1Char('.'));
+    request.textPath = texts.isEmpty() ? QString() : FromStartFolder(texts.first());
+    request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
+    // Settings.dat and the tones are found where the window finds them.
+    request.programFolder = QDir::currentPath() + QStringLiteral("/");
+    return ExportText(request);
+}

@@ -1,0 +1,99 @@
+// Renders a long text with the real program to WAV and to OGG and prints, for each, the
+// audio's duration, the wall time, how many times faster than real time the render ran
+// and the program's peak memory. Two text lengths show whether the memory grows with
+// the text.
+//   export_bench <Sindrel> [characters]   (default 100000)
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Measured {
+    double wallSeconds = 0;
+    double audioSeconds = 0;
+    long peakKilobytes = 0;
+};
+
+// A text of `characters` characters: words of the letters, digits and a few signs.
+std::string MakeText(long characters) {
+    const std::string words[] = {"CQ", "DE", "SINDREL", "PARIS", "599", "TU", "QTH", "73", "RST?"};
+    std::string text;
+    for (size_t i = 0; static_cast<long>(text.size()) < characters; ++i) {
+        text += words[i % std::size(words)];
+        text += ' ';
+    }
+    text.resize(static_cast<size_t>(characters));
+    return text;
+}
+
+bool Render(const char* program, const std::filesystem::path& text,
+            const std::filesystem::path& out, Measured& measured) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program, program, "--export", out.c_str(), "--quiet", text.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return false;
+    measured.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measured.peakKilobytes = usage.ru_maxrss;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(out.c_str(), SFM_READ, &info);
+    if (!file)
+        return false;
+    sf_close(file);
+    measured.audioSeconds = static_cast<double>(info.frames) / info.samplerate;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: export_bench <Sindrel> [characters]\n");
+        return 2;
+    }
+    const std::string absolute = std::filesystem::absolute(argv[1]).string();
+    const char* program = absolute.c_str();
+    const long characters = argc > 2 ? std::atol(argv[2]) : 100000;
+    // The program reads its tone from Tones/ in the current folder: run beside it.
+    const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+    if (chdir(folder.c_str()) != 0)
+        return 1;
+    const std::filesystem::path work = std::filesystem::temp_directory_path() / "export_bench";
+    std::filesystem::create_directories(work);
+    std::printf("%-6s %10s %12s %10s %12s %12s\n", "kind", "characters", "audio (s)", "wall (s)",
+                "x real time", "peak (MiB)");
+    for (const long length : {characters / 10, characters}) {
+        const std::filesystem::path text = work / ("text" + std::to_string(length) + ".txt");
+        std::ofstream(text) << MakeText(length);
+        for (const char* kind : {"wav", "ogg"}) {
+            Measured measured;
+            if (!Render(program, text, work / (std::string("out.") + kind), measured)) {
+                std::fprintf(stderr, "the %s export failed\n", kind);
+                return 1;
+            }
+            std::printf("%-6s %10ld %12.1f %10.2f %12.0f %12.1f\n", kind, length,
+                        measured.audioSeconds, measured.wallSeconds,
+                        measured.audioSeconds / measured.wallSeconds,
+                        static_cast<double>(measured.peakKilobytes) / 1024);
+        }
+    }
+    std::filesystem::remove_all(work);
+    return 0;
+}

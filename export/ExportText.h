@@ -1,0 +1,21 @@
+#pragma once
+
+#include "OutputFormat.h"
+
+#include <QString>
+
+// One export, as the command line asks for it.
+struct ExportRequest {
+    QString output;        // the sound file to write
+    OutputFormat format;   // its kind, from its extension
+    QString textPath;      // the text file; empty or "-": standard input
+    int rate = 48000;      // output frames per second
+    bool progress = false; // show the progress line on standard error
+    QString programFolder; // where Settings.dat and Tones/ are, ending in '/'
+};
+
+// Renders what the window would play for the text, with the settings of the program
+// folder's Settings.dat, into the sound file. Returns 0, or 1 after a one-line message on
+// standard error when the tone, the text or the output fails; the output is then left as
+// it was.
+int ExportText(const ExportRequest& request);

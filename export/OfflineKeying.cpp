@@ -1,0 +1,62 @@
+#include "OfflineKeying.h"
+
+#include "sound/Mixer.h"
+#include "sound/SoundBuffer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// Frames rendered and handed to the encoder at a time: memory stays the same whatever
+// the text's length.
+constexpr std::int64_t BlockFrames = 8192;
+
+} // namespace
+
+OfflineKeying::OfflineKeying(Mixer& mixer, SoundBuffer& tone, Clock::TimePoint origin,
+                             std::function<void(std::span<const float>)> sink)
+    : mixer_(mixer), tone_(tone), origin_(origin), sink_(std::move(sink)),
+      block_(static_cast<size_t>(BlockFrames)) {}
+
+void OfflineKeying::PlayTone(int pitch, int duration) {
+    // Everything before the tone is rendered first, so that the mixer only ever holds
+    // the requests of the tone at hand.
+    RenderUntil(FrameAt(elapsed_));
+    // As the window does: full volume (0 dB) and the pitch as the sample's playback rate.
+    tone_.SetVolume(0);
+    tone_.SetFrequency(static_cast<std::uint32_t>(pitch));
+    tone_.Play(0, ScheduledTime{origin_ + elapsed_, 1}, Milliseconds(duration));
+    elapsed_ += Milliseconds(duration);
+}
+
+void OfflineKeying::Pause(int ms) {
+    elapsed_ += Milliseconds(ms);
+}
+
+void OfflineKeying::Finish() {
+    const std::chrono::duration<double> seconds = elapsed_;
+    RenderUntil(std::llround(seconds.count() * mixer_.Rate()));
+}
+
+double OfflineKeying::RenderedSeconds() const {
+    return static_cast<double>(rendered_) / mixer_.Rate();
+}
+
+std::int64_t OfflineKeying::FrameAt(Clock::Duration time) const {
+    // Whole frames at or before the time: the mixer rounds a request's frame to the
+    // nearest, so a request sent now is never behind what was rendered.
+    using Nanoseconds = std::chrono::nanoseconds;
+    const auto ns = std::chrono::duration_cast<Nanoseconds>(time).count();
+    return static_cast<std::int64_t>(ns / 1000 * mixer_.Rate() / 1000000);
+}
+
+void OfflineKeying::RenderUntil(std::int64_t frame) {
+    while (rendered_ < frame) {
+        const std::int64_t frames = std::min(BlockFrames, frame - rendered_);
+        mixer_.Render(block_.data(), static_cast<int>(frames), origin_);
+        sink_(std::span<const float>(block_.data(), static_cast<size_t>(frames)));
+        rendered_ += frames;
+    }
+}

@@ -1,0 +1,53 @@
+#include "OutputFormat.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <sndfile.h>
+
+namespace {
+
+const std::array<OutputFormat, 5> Formats = {{
+    // RF64, which becomes a plain WAV file when it ends up below 4 GiB: a longer plain
+    // WAV file's sizes would wrap round and leave a file that plays only part of the text.
+    {"wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+}};
+
+constexpr std::array<int, 5> OpusRates = {8000, 12000, 16000, 24000, 48000};
+
+} // namespace
+
+std::optional<OutputFormat> OutputFormatOf(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    for (const OutputFormat& format : Formats)
+        if (extension == QLatin1String(format.extension))
+            return format;
+    return std::nullopt;
+}
+
+QString SupportedExtensions() {
+    QStringList names;
+    for (const OutputFormat& format : Formats)
+        names << QStringLiteral(".") + QLatin1String(format.extension);
+    return names.join(QStringLiteral(", "));
+}
+
+QString RateProblem(const OutputFormat& format, int rate) {
+    if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS &&
+        std::find(OpusRates.begin(), OpusRates.end(), rate) == OpusRates.end())
+        return QStringLiteral("Opus takes --rate 8000, 12000, 16000, 24000 or 48000");
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format.soundFileFormat;
+    if (!sf_format_check(&info))
+        return QStringLiteral("this libsndfile cannot write .%1 at %2 Hz")
+            .arg(QLatin1String(format.extension))
+            .arg(rate);
+    return {};
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A kind of sound file the export writes.
+struct OutputFormat {
+    const char* extension; // lower case, without the dot
+    int soundFileFormat;   // libsndfile's major format, subtype and endianness
+};
+
+// The kind `path`'s extension names (any case), or none for an extension not written.
+std::optional<OutputFormat> OutputFormatOf(const QString& path);
+
+// The extensions written, for messages: ".wav, .flac, .ogg, .opus, .mp3".
+QString SupportedExtensions();
+
+// Why `format` cannot be written at `rate` Hz, or an empty text when it can: Opus takes
+// only 8, 12, 16, 24 and 48 kHz, and the installed libsndfile must support the kind.
+QString RateProblem(const OutputFormat& format, int rate);

@@ -1,0 +1,429 @@
+// The command-line export, run on the real program in a folder of its own.
+#include "settings/SettingsStore.h"
+#include "support/ToneEdges.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+struct Decoded {
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+
+// PARIS timing at 20 wpm: a dot of 60 ms.
+constexpr int Dot = 60, Dash = 180, Gap = 60, SpacePause = 420, LetterPause = 180;
+
+// A program folder: the tone sample and, when asked, a Settings.dat.
+class ExportTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(QDir(folder.path()).mkpath("Tones"));
+        ASSERT_TRUE(QFile::copy(SINDREL_DATA_DIR "/Tones/Tone001.wav", Path("Tones/Tone001.wav")));
+    }
+
+    QString Path(const QString& name) const { return folder.filePath(name); }
+
+    void WriteFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // A store with the Custom speed and the 20 wpm durations.
+    void StoreTwentyWpm() const {
+        StoredSettings settings = StoredSettings::Defaults();
+        settings[Setting::SpeedPreset] = 5;
+        settings[Setting::DotLength] = Dot;
+        settings[Setting::DashLength] = Dash;
+        settings[Setting::DotDashPause] = Gap;
+        settings[Setting::SpacePause] = SpacePause;
+        settings[Setting::LetterPause] = LetterPause;
+        WriteFile("Settings.dat", QByteArray::fromStdString(FormatSettingsStore(settings)));
+    }
+
+    // Runs the program in the folder with no display, `input` on its standard input.
+    Result Run(const QStringList& arguments, const QByteArray& input = {}) const {
+        return RunProgram(SINDREL_PATH, arguments, input);
+    }
+
+    // Runs the program with its standard output and error on a terminal: what the
+    // terminal showed is the result's `out`.
+    Result RunOnTerminal(const QString& arguments) const {
+        return RunProgram("script", {"-qec", QStringLiteral("'%1' %2").arg(SINDREL_PATH, arguments),
+                                     "/dev/null"});
+    }
+
+    Result RunProgram(const QString& program, const QStringList& arguments,
+                      const QByteArray& input = {}) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder.path());
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+        process.start(program, arguments);
+        if (!process.waitForStarted())
+            return {};
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000))
+            return {};
+        Result result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    QStringList Entries() const {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir folder;
+    // Runs in the program's process before it starts, when set.
+    std::function<void()> childSetup;
+};
+
+Decoded Decode(const QString& path) {
+    Decoded decoded;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return decoded;
+    decoded.rate = info.samplerate;
+    decoded.channels = info.channels;
+    std::vector<float> block(4096 * static_cast<size_t>(info.channels));
+    for (sf_count_t read; (read = sf_readf_float(file, block.data(), 4096)) > 0;)
+        decoded.samples.insert(decoded.samples.end(), block.begin(),
+                               block.begin() + read * info.channels);
+    sf_close(file);
+    return decoded;
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The keying of PARIS at 20 wpm, in ms from the first rise: each tone's start and end.
+struct Tone {
+    int start;
+    int end;
+};
+std::vector<Tone> ParisTones() {
+    std::vector<Tone> tones;
+    int t = 0;
+    for (const char* code : {".--.", ".-", ".-.", "..", "..."}) {
+        for (const char* element = code; *element; ++element) {
+            if (element != code)
+                t += Gap;
+            const int length = *element == '.' ? Dot : Dash;
+            tones.push_back({t, t + length});
+            t += length;
+        }
+        t += LetterPause;
+    }
+    return tones;
+}
+// The run of PARIS: its last tone and the letter pause after it.
+int ParisMs() {
+    return ParisTones().back().end + LetterPause;
+}
+
+// The frequency of the tone between `from` and `to` (frames), from its zero crossings.
+double PitchBetween(const Decoded& sound, double from, double to) {
+    int crossings = 0;
+    const auto first = static_cast<size_t>(from), last = static_cast<size_t>(to);
+    for (size_t i = first + 1; i < last && i < sound.samples.size(); ++i)
+        crossings += (sound.samples[i - 1] < 0) != (sound.samples[i] < 0);
+    return crossings / 2.0 / ((to - from) / sound.rate);
+}
+
+} // namespace
+
+// ---- The command line -------------------------------------------------------
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* out; // expected in standard output
+    const char* err; // expected in standard error
+};
+
+class CommandLineTest : public ExportTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CommandLineTest, AnswersWithItsStatusAndText) {
+    const UsageCase& c = GetParam();
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_TRUE(result.out.contains(c.out)) << result.out.toStdString();
+    EXPECT_TRUE(result.err.contains(c.err)) << result.err.toStdString();
+    if (c.status == 2)
+        EXPECT_TRUE(result.err.contains("Usage:")) << "a usage error shows the usage";
+    else
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+    // Nothing but the tone folder is left in the folder.
+    EXPECT_EQ(Entries(), QStringList{"Tones"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineTest,
+    testing::Values(
+        UsageCase{"Help", {"--help"}, 0, "--export <OUT>", ""},
+        UsageCase{"Version", {"--version"}, 0, "Sindrel 1.1\n", ""},
+        UsageCase{"UnknownOption", {"--bogus"}, 2, "", "Unknown option 'bogus'"},
+        UsageCase{"MissingOut", {"--export"}, 2, "", "Missing value after '--export'"},
+        UsageCase{"NoExport", {"text.txt"}, 2, "", "Missing --export OUT"},
+        UsageCase{
+            "OtherExtension", {"--export", "out.aiff"}, 2, "", ".wav, .flac, .ogg, .opus, .mp3"},
+        UsageCase{"RateTooLow",
+                  {"--export", "out.wav", "--rate", "7999"},
+                  2,
+                  "",
+                  "--rate takes 8000 to 192000 Hz"},
+        UsageCase{"RateNotANumber",
+                  {"--export", "out.wav", "--rate", "fast"},
+                  2,
+                  "",
+                  "--rate takes 8000 to 192000 Hz"},
+        UsageCase{"OpusAtOtherRate",
+                  {"--export", "out.opus", "--rate", "44100"},
+                  2,
+                  "",
+                  "Opus takes --rate 8000, 12000, 16000, 24000 or 48000"},
+        UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- What is rendered ---------------------------------------------------------
+
+class ExactnessTest : public ExportTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ExactnessTest, ParisAtTwentyWpmHasEveryElementAndGapWithinOneSample) {
+    const int rate = GetParam();
+    StoreTwentyWpm();
+    WriteFile("paris.txt", "PARIS");
+    const Result result =
+        Run({"--export", "paris.wav", "--rate", QString::number(rate), "paris.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    const Decoded sound = Decode(Path("paris.wav"));
+    ASSERT_EQ(sound.rate, rate);
+    ASSERT_EQ(sound.channels, 1);
+    EXPECT_EQ(static_cast<long long>(sound.samples.size()), std::llround(ParisMs() * rate / 1000.0))
+        << "the file is as long as the run";
+
+    const ToneEdges edges = FindToneEdges(sound.samples, rate, 700);
+    const std::vector<Tone> tones = ParisTones();
+    ASSERT_EQ(edges.rises.size(), tones.size());
+    ASSERT_EQ(edges.falls.size(), tones.size());
+    const double framesPerMs = rate / 1000.0;
+    for (size_t i = 0; i < tones.size(); ++i) {
+        EXPECT_NEAR(edges.falls[i] - edges.rises[i], (tones[i].end - tones[i].start) * framesPerMs,
+                    1.0)
+            << "element " << i;
+        if (i > 0) {
+            EXPECT_NEAR(edges.rises[i] - edges.falls[i - 1],
+                        (tones[i].start - tones[i - 1].end) * framesPerMs, 1.0)
+                << "gap before element " << i;
+        }
+    }
+    EXPECT_NEAR(PitchBetween(sound, edges.rises[1] + 0.01 * rate, edges.falls[1] - 0.01 * rate),
+                700, 10)
+        << "the default pitch sounds the sample at 700 Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ExactnessTest, testing::Values(48000, 44100, 11025),
+                         [](const auto& row) { return std::to_string(row.param) + "Hz"; });
+
+struct KindCase {
+    const char* extension;
+    int rate;
+    double lengthTolerance; // frames a lossy encoder may add or drop
+};
+
+class OutputKindTest : public ExportTest, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(OutputKindTest, DecodesBackToTheRunsLengthAndTheTonesPitch) {
+    const KindCase& c = GetParam();
+    StoreTwentyWpm();
+    WriteFile("paris.txt", "PARIS");
+    const QString name = QStringLiteral("paris.") + c.extension;
+    const Result result = Run(
+        {"--export", name.toUpper(), "--rate", QString::number(c.rate), "--quiet", "paris.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    const Decoded sound = Decode(Path(name.toUpper()));
+    ASSERT_EQ(sound.channels, 1);
+    ASSERT_EQ(sound.rate, c.rate);
+    EXPECT_NEAR(static_cast<double>(sound.samples.size()), ParisMs() * c.rate / 1000.0,
+                c.lengthTolerance);
+    // The first dash of P: 180 ms, measured well inside it.
+    const double dashStart = ParisTones()[1].start * c.rate / 1000.0;
+    const double dashEnd = ParisTones()[1].end * c.rate / 1000.0;
+    const double edge = 0.03 * c.rate;
+    EXPECT_NEAR(PitchBetween(sound, dashStart + edge, dashEnd - edge), 700, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
+                         testing::Values(KindCase{"wav", 48000, 0}, KindCase{"flac", 44100, 0},
+                                         KindCase{"ogg", 22050, 0}, KindCase{"opus", 48000, 0},
+                                         KindCase{"mp3", 44100, 1152}),
+                         [](const auto& row) { return std::string(row.param.extension); });
+
+TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
+    WriteFile("text.txt", "CQ CQ DE SINDREL 599 TU\nThe quick brown fox.");
+    for (const char* name : {"first.wav", "second.wav", "first.flac", "second.flac"})
+        ASSERT_EQ(Run({"--export", name, "--quiet", "text.txt"}).status, 0) << name;
+    EXPECT_EQ(Bytes(Path("first.wav")), Bytes(Path("second.wav")));
+    EXPECT_EQ(Bytes(Path("first.flac")), Bytes(Path("second.flac")));
+    EXPECT_GT(Bytes(Path("first.wav")).size(), 100000);
+}
+
+TEST_F(ExportTest, StandardInputGivesWhatTheFileGives) {
+    WriteFile("text.txt", "Morse \xc3\x9c\r\nZ");
+    const Result fromFile = Run({"--export", "file.wav", "text.txt"});
+    ASSERT_EQ(fromFile.status, 0);
+    EXPECT_TRUE(fromFile.err.isEmpty()) << "no progress when standard error is no terminal";
+    ASSERT_EQ(Run({"--export", "dash.wav", "-"}, "Morse \xc3\x9c\r\nZ").status, 0);
+    ASSERT_EQ(Run({"--export", "none.wav"}, "Morse \xc3\x9c\r\nZ").status, 0);
+    EXPECT_EQ(Bytes(Path("dash.wav")), Bytes(Path("file.wav")));
+    EXPECT_EQ(Bytes(Path("none.wav")), Bytes(Path("file.wav")));
+}
+
+TEST_F(ExportTest, ATextIsKeyedAsTheInputBoxHoldsIt) {
+    // The box gives a no-break space back as a space, a line separator as a line break.
+    WriteFile("box.txt", "E E\nE");
+    WriteFile("special.txt", "E\xc2\xa0"
+                             "E\xe2\x80\xa8"
+                             "E");
+    ASSERT_EQ(Run({"--export", "box.wav", "box.txt"}).status, 0);
+    ASSERT_EQ(Run({"--export", "special.wav", "special.txt"}).status, 0);
+    EXPECT_EQ(Bytes(Path("special.wav")), Bytes(Path("box.wav")));
+}
+
+TEST_F(ExportTest, OnATerminalAProgressLineShowsUnlessQuiet) {
+    WriteFile("text.txt", "PARIS");
+    const Result shown = RunOnTerminal("--export shown.wav text.txt");
+    ASSERT_EQ(shown.status, 0) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("100%  5 of 5 characters  0:00:0")) << shown.out.toStdString();
+    const Result quiet = RunOnTerminal("--export quiet.wav --quiet text.txt");
+    ASSERT_EQ(quiet.status, 0) << quiet.out.toStdString();
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(Bytes(Path("quiet.wav")), Bytes(Path("shown.wav")));
+}
+
+TEST_F(ExportTest, ATextWithoutKeyableCharactersHoldsOnlyItsSilences) {
+    StoreTwentyWpm();
+    // A space and a character without an entry: the space's pause and two letter pauses.
+    WriteFile("text.txt", " #");
+    const Result result = Run({"--export", "silence.wav", "text.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    const Decoded sound = Decode(Path("silence.wav"));
+    EXPECT_EQ(static_cast<int>(sound.samples.size()), (SpacePause + 2 * LetterPause) * 48);
+    for (float sample : sound.samples)
+        ASSERT_EQ(sample, 0.0f);
+}
+
+TEST_F(ExportTest, WithoutAStoreTheInitialSettingsApply) {
+    WriteFile("text.txt", "E");
+    ASSERT_EQ(Run({"--export", "e.wav", "text.txt"}).status, 0);
+    const StoredSettings initial = StoredSettings::Defaults();
+    const Decoded sound = Decode(Path("e.wav"));
+    EXPECT_EQ(static_cast<int>(sound.samples.size()),
+              (initial[Setting::DotLength] + initial[Setting::LetterPause]) * 48);
+}
+
+// ---- Failures -----------------------------------------------------------------
+
+struct FailureCase {
+    const char* name;
+    const char* message;
+    void (*prepare)(ExportTest& test, QString& output, QString& text);
+};
+
+class FailureTest : public ExportTest, public testing::WithParamInterface<FailureCase> {
+  public:
+    using ExportTest::childSetup;
+    using ExportTest::Path;
+    using ExportTest::WriteFile;
+};
+
+TEST_P(FailureTest, FailsWithStatusOneAndLeavesNoFile) {
+    const FailureCase& c = GetParam();
+    WriteFile("text.txt", "PARIS");
+    WriteFile("old.wav", "the old file");
+    QString output = "old.wav";
+    QString text = "text.txt";
+    c.prepare(*this, output, text);
+    const QStringList before = Entries();
+    const Result result = Run({"--export", output, text});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+    EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+    EXPECT_EQ(Entries(), before) << "no file made or left behind";
+    EXPECT_EQ(Bytes(Path("old.wav")), "the old file");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailureTest,
+    testing::Values(
+        FailureCase{"ToneMissing", "Error loading WAV sounds",
+                    [](ExportTest& fixture, QString&, QString&) {
+                        QFile::remove(static_cast<FailureTest&>(fixture).Path("Tones/Tone001.wav"));
+                    }},
+        FailureCase{"ToneNotAWave", "Error loading WAV sounds",
+                    [](ExportTest& fixture, QString&, QString&) {
+                        auto& test = static_cast<FailureTest&>(fixture);
+                        QFile::remove(test.Path("Tones/Tone001.wav"));
+                        test.WriteFile("Tones/Tone001.wav", "RIFF....WAVEjunk");
+                    }},
+        FailureCase{"OutputFolderMissing", "Cannot create file",
+                    [](ExportTest&, QString& output, QString&) { output = "missing/out.wav"; }},
+        FailureCase{"OutputIsAFolder", "Cannot create file",
+                    [](ExportTest& fixture, QString& output, QString&) {
+                        QDir().mkdir(static_cast<FailureTest&>(fixture).Path("folder.wav"));
+                        output = "folder.wav";
+                    }},
+        FailureCase{"EncoderFails", "Failed to encode",
+                    [](ExportTest& fixture, QString&, QString&) {
+                        // Files of this process may not grow past 64 KiB: a write fails.
+                        static_cast<FailureTest&>(fixture).childSetup = [] {
+                            std::signal(SIGXFSZ, SIG_IGN);
+                            const rlimit limit{64 * 1024, 64 * 1024};
+                            setrlimit(RLIMIT_FSIZE, &limit);
+                        };
+                    }},
+        FailureCase{"TextMissing", "Cannot open file missing.txt",
+                    [](ExportTest&, QString&, QString& text) { text = "missing.txt"; }},
+        FailureCase{"TextIsAFolder", "Cannot open file Tones",
+                    [](ExportTest&, QString&, QString& text) { text = "Tones"; }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
