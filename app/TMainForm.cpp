@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -199,11 +200,12 @@ void TMainForm::GoBtnClick() {
         return;
     }
     runActive_ = true;
+    // Whatever ends the run, even an error the run does not catch, Go works again.
+    const auto ended = qScopeGuard([this] { runActive_ = false; });
     do {
         goDeferred_ = false;
         PlayRun();
     } while (goDeferred_ && !shuttingDown_);
-    runActive_ = false;
 }
 
 void TMainForm::PlayRun() {
