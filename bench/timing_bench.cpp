@@ -170,7 +170,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("cq cq de sindrel the quick brown fox jumps over 1234567890 ok").left(60);
     MainForm->show();
     MainForm->RichEdit1->setPlainText(text);
-    const StreamFormat spec = OpenedSoundDevice->Format();
+    const StreamFormat format = OpenedSoundDevice->Format();
     // As in the program, the stream has run since start-up before the first Go.
     ProcessEventsFor(mode == "idle" ? 65s : 2s);
     const bool closedAtGo = !OpenedSoundDevice->StreamOpen();
@@ -199,8 +199,8 @@ int main(int argc, char* argv[]) {
     MainForm->GoBtnClick();
     // Let the last tone and its fade reach the output and the capture.
     ProcessEventsFor(800ms);
-    const std::vector<float> left = ReadCapture(capture, offset, disk && spec.floatSamples);
-    const int rate = disk ? spec.rate : parser.value("capture-rate").toInt();
+    const std::vector<float> left = ReadCapture(capture, offset, disk && format.floatSamples);
+    const int rate = disk ? format.rate : parser.value("capture-rate").toInt();
     DestroyForms();
     ReleaseSoundLayer();
 

@@ -51,7 +51,8 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
     const int anyChange = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
                           SDL_AUDIO_ALLOW_SAMPLES_CHANGE;
     bool opened = device->OpenStream(wanted, anyChange);
-    if (opened && device->spec_->format != AUDIO_F32SYS && device->spec_->format != AUDIO_S16SYS) {
+    if (opened && device->obtained_->format != AUDIO_F32SYS &&
+        device->obtained_->format != AUDIO_S16SYS) {
         // Only float and 16-bit streams are fed directly; for others SDL converts.
         device->CloseStream();
         opened = device->OpenStream(wanted, anyChange & ~SDL_AUDIO_ALLOW_FORMAT_CHANGE);
@@ -60,8 +61,8 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    const int rate = device->spec_->freq;
-    const int period = device->spec_->samples;
+    const int rate = device->obtained_->freq;
+    const int period = device->obtained_->samples;
     const int latency =
         LatencyPeriods * period +
         static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
@@ -86,7 +87,7 @@ bool SoundDevice::OpenStream(const SDL_AudioSpec& wanted, int allowedChanges) {
     SDL_AudioSpec request = wanted;
     request.callback = &SoundDevice::Callback;
     request.userdata = this;
-    stream_ = SDL_OpenAudioDevice(nullptr, 0, &request, spec_.get(), allowedChanges);
+    stream_ = SDL_OpenAudioDevice(nullptr, 0, &request, obtained_.get(), allowedChanges);
     return stream_ != 0;
 }
 
@@ -99,7 +100,7 @@ void SoundDevice::CloseStream() {
 }
 
 SoundDevice::SoundDevice(const Options& options)
-    : options_(options), spec_(std::make_unique<SDL_AudioSpec>()) {}
+    : options_(options), obtained_(std::make_unique<SDL_AudioSpec>()) {}
 
 void SoundDevice::LockStream() {
     SDL_LockAudioDevice(stream_);
@@ -110,7 +111,7 @@ void SoundDevice::UnlockStream() {
 }
 
 StreamFormat SoundDevice::Format() const {
-    return {spec_->freq, spec_->channels, spec_->format == AUDIO_F32SYS};
+    return {obtained_->freq, obtained_->channels, obtained_->format == AUDIO_F32SYS};
 }
 
 SoundDevice::~SoundDevice() {
@@ -133,14 +134,14 @@ bool SoundDevice::Wake() {
     if (stream_ == 0) {
         // The same format as before, so the mixer's rate still holds; SDL converts if
         // the output changed meanwhile.
-        const SDL_AudioSpec previous = *spec_;
+        const SDL_AudioSpec previous = *obtained_;
         if (!OpenStream(previous, 0)) {
-            *spec_ = previous;
+            *obtained_ = previous;
             return false;
         }
         const std::chrono::duration<double> closedFor =
             std::chrono::steady_clock::now() - streamClosedAt_;
-        mixer_->SkipFrames(static_cast<std::int64_t>(closedFor.count() * spec_->freq));
+        mixer_->SkipFrames(static_cast<std::int64_t>(closedFor.count() * obtained_->freq));
         SDL_PauseAudioDevice(stream_, 0);
     }
     idleTimer_.start(options_.idleClose);
@@ -174,7 +175,7 @@ void SoundDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
     // machine may not have; each new stream's thread asks once more by itself.
     if (!device.priorityRaised_.exchange(true, std::memory_order_relaxed))
         RaiseAudioThreadPriority();
-    const bool isFloat = device.spec_->format == AUDIO_F32SYS;
+    const bool isFloat = device.obtained_->format == AUDIO_F32SYS;
     const int frameBytes = 2 * (isFloat ? 4 : 2);
     int frames = bytes / frameBytes;
     while (frames > 0) {

@@ -65,8 +65,8 @@ class SoundDevice {
     void CloseIfIdle();
 
     Options options_;
-    std::uint32_t stream_ = 0; // the SDL audio device, or 0 while closed
-    std::unique_ptr<SDL_AudioSpec> spec_;
+    std::uint32_t stream_ = 0;                // the SDL audio device, or 0 while closed
+    std::unique_ptr<SDL_AudioSpec> obtained_; // what the stream was opened with
     std::shared_ptr<Mixer> mixer_;
     std::vector<float> scratch_;
     QTimer idleTimer_;

@@ -144,38 +144,38 @@ class DiskOutputTest : public AppFixture {
 
 TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
     ASSERT_TRUE(SoundsLoaded);
-    const StreamFormat spec = OpenedSoundDevice->Format();
-    ASSERT_TRUE(spec.floatSamples);
+    const StreamFormat format = OpenedSoundDevice->Format();
+    ASSERT_TRUE(format.floatSamples);
     // The stream runs as fast as it can: it waits while the text is keyed on the fake
     // clock, so that every request reaches it together.
     OpenedSoundDevice->LockStream();
     MainForm->RichEdit1->setPlainText("ab");
     MainForm->GoBtnClick();
     const Mixer& mixer = OpenedSoundDevice->GetMixer();
-    const std::int64_t needed = mixer.RenderedFrames() + 2 * spec.rate;
+    const std::int64_t needed = mixer.RenderedFrames() + 2 * format.rate;
     OpenedSoundDevice->UnlockStream();
     for (int i = 0; i < 1000 && mixer.RenderedFrames() < needed; ++i)
         std::this_thread::sleep_for(10ms);
     ReleaseSoundLayer(); // closes the stream and its file
     const QString path = output.filePath("stream.raw");
-    const qint64 bytesNeeded = needed * spec.channels * 4;
+    const qint64 bytesNeeded = needed * format.channels * 4;
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray raw = file.readAll();
     ASSERT_GE(raw.size(), bytesNeeded);
-    std::vector<float> left(static_cast<size_t>(raw.size()) / 4 / spec.channels);
+    std::vector<float> left(static_cast<size_t>(raw.size()) / 4 / format.channels);
     const auto* frames = reinterpret_cast<const float*>(raw.constData());
     for (size_t i = 0; i < left.size(); ++i)
-        left[i] = frames[i * spec.channels];
+        left[i] = frames[i * format.channels];
 
-    const ToneEdges edges = FindToneEdges(left, spec.rate, 700);
+    const ToneEdges edges = FindToneEdges(left, format.rate, 700);
     // "a" = .-  and "b" = -... with dot 40, dash 200, gaps 100 and letter pause 250 ms.
     const std::vector<double> rises = {0, 140, 590, 890, 1030, 1170};
     const std::vector<double> falls = {40, 340, 790, 930, 1070, 1210};
     ASSERT_EQ(edges.rises.size(), rises.size());
     ASSERT_EQ(edges.falls.size(), falls.size());
-    const double msPerFrame = 1000.0 / spec.rate;
+    const double msPerFrame = 1000.0 / format.rate;
     for (size_t i = 0; i < rises.size(); ++i) {
         EXPECT_NEAR((edges.rises[i] - edges.rises[0]) * msPerFrame, rises[i], 0.1) << "rise " << i;
         EXPECT_NEAR((edges.falls[i] - edges.rises[0]) * msPerFrame, falls[i], 0.1) << "fall " << i;
