@@ -197,7 +197,13 @@ int main(int argc, char* argv[]) {
     // The disk driver starts its file afresh when the stream reopens after idling.
     const qint64 offset = disk && closedAtGo ? 0 : QFileInfo(capture).size();
     MainForm->GoBtnClick();
-    // Let the last tone and its fade reach the output and the capture.
+    // Let the last tone and its fade reach the output and the capture. An output that
+    // runs slower than real time (the disk driver on a loaded machine) is still behind
+    // when the run returns: wait until the mixer has rendered everything.
+    const Mixer& mixer = OpenedSoundDevice->GetMixer();
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!mixer.Idle() && std::chrono::steady_clock::now() < giveUp)
+        ProcessEventsFor(10ms);
     ProcessEventsFor(800ms);
     const std::vector<float> left = ReadCapture(capture, offset, disk && format.floatSamples);
     const int rate = disk ? format.rate : parser.value("capture-rate").toInt();
