@@ -8,10 +8,10 @@
 #include "platform/TButton.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
+#include "platform/TextBox.h"
 #include "platform/WindowPlacement.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <algorithm>
 
@@ -50,7 +50,7 @@ void TMainForm::SetUpLayout() {
     setFont(WindowFont());
 
     Label2 = AddLabel(this, "Text input:", 16, 8, 50);
-    RichEdit1 = new QPlainTextEdit(this);
+    RichEdit1 = new TextBox(this);
     RichEdit1->setGeometry(15, 24, 593, 73);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves on to the next control instead of typing a tab character.
@@ -60,7 +60,7 @@ void TMainForm::SetUpLayout() {
     LoadTextBtn = AddButton(this, "&Load Text File...", {384, 101, 105, 25}, Qt::blue);
     SaveTextBtn = AddButton(this, "&Save Input Text...", {496, 101, 105, 25}, Qt::blue);
     Label1 = AddLabel(this, "Text output:", 16, 112, 57);
-    RichEdit2 = new QPlainTextEdit(this);
+    RichEdit2 = new TextBox(this);
     RichEdit2->setGeometry(15, 128, 593, 73);
     RichEdit2->setReadOnly(true);
     RichEdit2->setUndoRedoEnabled(false);
