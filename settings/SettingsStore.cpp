@@ -73,9 +73,16 @@ SettingsFile LoadSettingsFile(const QString& path) {
     const QByteArray& text = file.bytes;
     loaded.read = ReadSettingsStore(
         std::string_view(text.constData(), static_cast<size_t>(text.size())), loaded.settings);
-    for (const SettingRow& row : SettingsTable)
+    // Each number as its control takes it: a box clamps into 1 to its maximum, and the
+    // preset list picks its nearest entry, so a stored index past either end never leaves
+    // the list blank.
+    for (const SettingRow& row : SettingsTable) {
+        int& value = loaded.settings[row.setting];
         if (row.kind == SettingKind::NumberBox)
-            loaded.settings[row.setting] = std::clamp(loaded.settings[row.setting], 1, row.maximum);
+            value = std::clamp(value, 1, row.maximum);
+        else if (row.kind == SettingKind::PresetList)
+            value = std::clamp(value, 0, row.maximum);
+    }
     return loaded;
 }
 

@@ -37,7 +37,8 @@ int ReadSettingsStore(std::string_view text, StoredSettings& settings);
 // What reading Settings.dat gave.
 struct SettingsFile {
     // The initial values with the store's first `read` settings over them, each number
-    // taken as the Settings window's box takes it (clamped into 1 to its maximum).
+    // taken as the Settings window's control takes it (a box's number clamped into 1 to
+    // its maximum, the preset index into the list's entries).
     StoredSettings settings = StoredSettings::Defaults();
     int read = 0;            // how many settings the store held
     bool unreadable = false; // a store is there but could not be read (no access, a FIFO)

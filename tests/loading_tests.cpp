@@ -74,8 +74,8 @@ TEST_F(LoadingTest, TheSpeedPanelNamesTheStoredSpeed) {
         {"21 wpm", "3 11000 35 170 75 310 235\r\n", "Speed: 21 wpm"},
         {"25 wpm", "4 11000 35 170 70 240 160\r\n", "Speed: 25 wpm"},
         {"Custom", "5 11000 41 201 101 201 251\r\n", "Speed: custom"},
-        // No item is selected: the panel keeps the text the window starts with.
-        {"an index outside the list", "7 11000 40 200 100 200 250\r\n", "Speed: 15 wpm"},
+        // The nearest entry is selected, as for any stored value out of range.
+        {"an index past the list", "7 11000 40 200 100 200 250\r\n", "Speed: custom"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
