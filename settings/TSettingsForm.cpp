@@ -390,6 +390,7 @@ void TSettingsForm::SaveSettingsBtnClick() {
     // Read-only is the owner's write permission clear in the file's mode (Qt's own
     // permission check asks the system for access, which root is always granted).
     struct stat status {};
+    bool madeWritable = false;
     if (QFileInfo(path).isFile() && ::stat(nativePath.constData(), &status) == 0 &&
         !(status.st_mode & S_IWUSR)) {
         const MsgDlgBtn answer = Dialogs().MessageDlg(
@@ -407,6 +408,7 @@ void TSettingsForm::SaveSettingsBtnClick() {
                 MsgDlgType::mtError, false);
             return;
         }
+        madeWritable = true;
     }
     const QString notSaved = QStringLiteral(
         "Settings were not saved. Please make sure the disk is not write protected.");
@@ -415,6 +417,9 @@ void TSettingsForm::SaveSettingsBtnClick() {
     // failed save (a full disk) leaves the old store as it was.
     if (ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) !=
         ReplaceStatus::Replaced) {
+        // Nothing was saved, so the store keeps the permissions it had as well.
+        if (madeWritable)
+            ::chmod(nativePath.constData(), status.st_mode & 07777);
         Dialogs().MessageDlg(notSaved, MsgDlgType::mtError, false);
         return;
     }

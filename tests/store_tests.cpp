@@ -218,25 +218,48 @@ TEST_F(StoreTest, APermissionChangeThatFailsIsReported) {
     EXPECT_EQ(Stored(), "2 11000\r\n");
 }
 
-TEST_F(StoreTest, AnUnwritableFolderKeepsTheOldStore) {
+TEST_F(StoreTest, AnUnwritableFolderKeepsTheOldStoreAndItsPermissions) {
+    using Box = ScriptedDialogs::Box;
+    const Box question = {
+        "message", "The settings file is read-only. Do you want to make this file write able?",
+        MsgDlgType::mtConfirmation};
+    const Box notSaved = {
+        "message", "Settings were not saved. Please make sure the disk is not write protected.",
+        MsgDlgType::mtError};
+    struct Case {
+        const char* name;
+        QFile::Permissions store;
+        std::vector<Box> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"a writable store", QFile::ReadOwner | QFile::WriteOwner, {notSaved}},
+        // Made writable on Yes, then put back when the save fails.
+        {"a read-only store", QFile::ReadOwner | QFile::ReadGroup, {question, notSaved}},
+    };
     const QByteArray old = "4 11000 40 200 100 200 250\r\n";
-    Start(old);
-    SettingsForm->PitchEdit->SetValue(12000);
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
-    {
-        ObeyFilePermissions obey;
-        if (!obey.Active())
-            GTEST_SKIP() << "permission bits cannot be made to bind here";
-        SettingsForm->SaveSettingsBtnClick();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(old);
+        SettingsForm->PitchEdit->SetValue(12000);
+        QFile::setPermissions(StorePath(), c.store);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+        dialogs.answers = {MsgDlgBtn::mbYes};
+        {
+            ObeyFilePermissions obey;
+            if (!obey.Active())
+                GTEST_SKIP() << "permission bits cannot be made to bind here";
+            SettingsForm->SaveSettingsBtnClick();
+        }
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(Stored(), old);
+        EXPECT_EQ(dialogs.boxes, c.boxes);
+        EXPECT_EQ(QFile::permissions(StorePath()) &
+                      ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser),
+                  c.store);
+        TearDown();
+        dialogs.boxes.clear();
     }
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Stored(), old);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(
-        dialogs.boxes[0],
-        (ScriptedDialogs::Box{
-            "message", "Settings were not saved. Please make sure the disk is not write protected.",
-            MsgDlgType::mtError}));
 }
 
 TEST_F(StoreTest, AnUnreadableStoreIsReportedAndIgnored) {
