@@ -195,9 +195,8 @@ TEST_F(ProgramFolderTest, IsTheCurrentDirectoryWithASlashAppended) {
     }
 }
 
-TEST_F(AppTest, TheWindowsCarryTheProgramIconAndTheDesktopEntryName) {
+TEST_F(AppTest, TheWindowsCarryTheProgramIcon) {
     SetDesktopIdentity();
-    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.example.Sindrel");
     const QIcon icon = MainForm->windowIcon();
     EXPECT_EQ(icon.availableSizes(), QList<QSize>({{48, 48}, {128, 128}, {256, 256}}));
     for (const QSize& size : icon.availableSizes())

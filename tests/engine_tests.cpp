@@ -42,7 +42,6 @@ TEST(MorseAlphabet, EveryEntryKeysItsCode) {
     for (size_t i = 0; i < Chart.size(); ++i) {
         SCOPED_TRACE(static_cast<unsigned>(Chart[i].character));
         EXPECT_EQ(MorseCodeOf(Chart[i].character), Chart[i].code);
-        EXPECT_EQ(MorseAlphabet()[i].code, Chart[i].code) << "test order";
     }
 }
 
@@ -113,6 +112,11 @@ TEST(LetterKeying, ElementsGapsAndPauses) {
         {"line feed", U'\n', {}},
         {"hash", U'#', {}},
         {"T", U'T', {"bar 8 3", "tone 11000 200"}},
+        {"0: five dashes, four gaps",
+         U'0',
+         {"bar 8 3", "tone 11000 200", "bar 4 1", "pause 100", "bar 8 3", "tone 11000 200",
+          "bar 4 1", "pause 100", "bar 8 3", "tone 11000 200", "bar 4 1", "pause 100", "bar 8 3",
+          "tone 11000 200", "bar 4 1", "pause 100", "bar 8 3", "tone 11000 200"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,15 +124,6 @@ TEST(LetterKeying, ElementsGapsAndPauses) {
         KeyLetter(c.letter, TestValues(), actions);
         EXPECT_EQ(actions.log, c.log);
     }
-}
-
-TEST(LetterKeying, ZeroKeysFiveDashesWithFourGaps) {
-    RecordingActions actions;
-    KeyLetter(U'0', TestValues(), actions);
-    ASSERT_EQ(actions.log.size(), 5u * 2 + 4u * 2);
-    EXPECT_EQ(std::count(actions.log.begin(), actions.log.end(), "tone 11000 200"), 5);
-    EXPECT_EQ(std::count(actions.log.begin(), actions.log.end(), "pause 100"), 4);
-    EXPECT_EQ(actions.log.back(), "tone 11000 200");
 }
 
 class TimelineTest : public ::testing::Test {

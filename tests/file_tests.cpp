@@ -79,13 +79,6 @@ QImage TwoColourImage() {
 
 class FileTest : public AppFixture {
   protected:
-    QString Write(const QString& name, const Bytes& bytes) {
-        const QString path = folder.path() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
     static QString ErrorOf(const std::function<void()>& action) {
         try {
             action();

@@ -42,14 +42,6 @@ class FullDiskTest : public AppFixture {
         if (!mounted_.isEmpty())
             ::umount2(mounted_.constData(), MNT_DETACH);
     }
-
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = folder.path() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(bytes), bytes.size());
-        return path;
-    }
     static QByteArray Read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");

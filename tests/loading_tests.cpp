@@ -36,13 +36,6 @@ QImage FilledImage(int width, int height) {
 
 class LoadingTest : public AppFixture {
   protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = folder.path() + "/" + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
     // Starts the program again from a folder holding `store` as Settings.dat.
     void RestartWith(const QByteArray& store) {
         TearDown();

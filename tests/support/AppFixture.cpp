@@ -43,6 +43,14 @@ long long AppFixture::NowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Elapsed()).count();
 }
 
+QString AppFixture::Write(const QString& name, const QByteArray& bytes) const {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+    return path;
+}
+
 std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingTone(int slot) {
     auto tone = std::make_shared<RecordingSoundBuffer>();
     SoundTable[static_cast<size_t>(slot)].Buffer = tone;
