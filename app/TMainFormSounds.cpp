@@ -30,7 +30,7 @@ void TMainForm::LoadSounds() {
     }
     SoundsLoaded = loaded;
     if (!loaded) {
-        // The text names the folder really looked in, 'Tones', not a 'Sounds' folder.
+        // The tone is looked for in the 'Tones' folder, and the text names it.
         Dialogs().MessageDlg(
             QStringLiteral("Error loading WAV sounds. Please make sure the 'Tones' folder "
                            "exists in the directory of this program. - LoadSounds()"),

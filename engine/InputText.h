@@ -11,8 +11,8 @@ std::u32string InputTextOf(const QString& plainText);
 // line and paragraph separators line breaks.
 QString BoxPlainText(QString text);
 
-// `text` as the output box shows it: each line break
-// one new line.
+// `text` as the output box shows it: each line break (carriage return and line feed)
+// becomes one new line.
 QString DisplayTextOf(std::u32string_view text);
 
 // "p% - Playing letter position of currentLength", p being position / length × 100
