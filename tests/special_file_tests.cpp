@@ -119,11 +119,13 @@ TEST_F(SpecialFileTest, EveryReaderRefusesSpecialFilesAtOnce) {
         Make(kind, folder.path() + "/Tones/Tone001.wav");
         Make(kind, folder.path() + "/Settings.dat");
         Quickly([&] { Restart(); });
-        std::vector<Box> expected = {{"message", loadError, MsgDlgType::mtError}};
-        if (kind.name != std::string("directory"))
-            expected.push_back(
-                {"message", "Settings were not loaded. Please make sure the disk is accessable.",
-                 MsgDlgType::mtError});
+        const Box toneError = {"message", loadError, MsgDlgType::mtError};
+        const Box storeError = {
+            "message", "Settings were not loaded. Please make sure the disk is accessable.",
+            MsgDlgType::mtError};
+        const std::vector<Box> expected = kind.name == std::string("directory")
+                                              ? std::vector<Box>{toneError}
+                                              : std::vector<Box>{toneError, storeError};
         EXPECT_EQ(dialogs.boxes, expected);
         EXPECT_FALSE(SoundsLoaded);
         QDir(folder.path() + "/Tones/Tone001.wav").removeRecursively();
