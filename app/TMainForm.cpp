@@ -2,6 +2,7 @@
 
 #include "TAboutForm.h"
 #include "TChartForm.h"
+#include "TextLoad.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
 #include "files/PictureFiles.h"
@@ -98,21 +99,35 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::LoadTextBtnClick() {
     if (!OpenDialog1.Execute())
         return;
-    const QString text = ReadTextFile(OpenDialog1.FileName);
-    RichEdit1->setWordWrapMode(HasLongUnbrokenRun(text)
-                                   ? QTextOption::WrapAnywhere
-                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    RichEdit1->setPlainText(text);
+    textLoad_.reset();
+    textLoad_ = std::make_unique<TextLoad>(*RichEdit1, OpenDialog1.FileName);
+    connect(textLoad_.get(), &TextLoad::Loaded, this,
+            [this](std::shared_ptr<const std::u32string> input) {
+                // The run's view of the text was made with it, off the window thread.
+                inputText_ = std::move(input);
+                inputChanged_ = false;
+                RichEdit1Change();
+            });
+    connect(textLoad_.get(), &TextLoad::Failed, this,
+            [](const QString& message) { Dialogs().ShowException(message); });
+}
+
+bool TMainForm::LoadingText() const {
+    return textLoad_ && textLoad_->Busy();
 }
 
 void TMainForm::ClearTextBtnClick() {
+    textLoad_.reset();
     RichEdit1->clear();
     RichEdit2->clear();
 }
 
 void TMainForm::SaveTextBtnClick() {
-    if (SaveDialog1.Execute())
-        WriteTextFile(SaveDialog1.FileName, RichEdit1->toPlainText());
+    if (!SaveDialog1.Execute())
+        return;
+    if (textLoad_)
+        textLoad_->Finish();
+    WriteTextFile(SaveDialog1.FileName, RichEdit1->toPlainText());
 }
 
 void TMainForm::SaveImageBtnClick() {

@@ -12,6 +12,7 @@
 #include <string>
 
 class QLabel;
+class TextLoad;
 class QPlainTextEdit;
 class QScrollArea;
 class TButton;
@@ -54,8 +55,12 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     int InitSounds();
 
     // Text and picture files. They raise FrameworkError on failure, which their button
-    // shows in the standard exception box.
+    // shows in the standard exception box. Load Text File reads the file in the
+    // background and shows a failure in the same box when the read ends; a new load, Clear
+    // Text Boxes and Save Input Text end or complete a load under way.
     void LoadTextBtnClick();
+    // Whether a text file is still being loaded into the input box.
+    bool LoadingText() const;
     void ClearTextBtnClick();
     void SaveTextBtnClick();
     void SaveImageBtnClick();
@@ -132,6 +137,8 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     bool shuttingDown_ = false;
     std::shared_ptr<const std::u32string> inputText_;
     bool inputChanged_ = true;
+    // The text file being loaded into the input box, if any.
+    std::unique_ptr<TextLoad> textLoad_;
     std::optional<PlayedTextBox> playedText_;
     int codeRows_ = 0;
     std::unique_ptr<QLabel> dirLabel_;

@@ -6,6 +6,7 @@
 
 #include "app/TMainForm.h"
 #include "engine/CodeImage.h"
+#include "engine/InputText.h"
 #include "files/ChartPalette.h"
 #include "files/PictureFiles.h"
 #include "files/TextFiles.h"
@@ -19,6 +20,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTextDocument>
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -319,6 +322,7 @@ TEST_F(FileTest, CancellingADialogChangesNothing) {
     MainForm->RichEdit1->setPlainText("keep");
     dialogs.files = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     MainForm->LoadTextBtn->click();
+    WaitForTextLoad();
     MainForm->SaveTextBtn->click();
     MainForm->LoadImageBtn->click();
     MainForm->SaveImageBtn->click();
@@ -338,6 +342,7 @@ TEST_F(FileTest, TextFilesRoundTripWithCrLfAndReadWindows1252) {
     EXPECT_EQ(saved.readAll(), "first line\r\nsecond \xC3\xA9\r\n");
     MainForm->RichEdit1->clear();
     MainForm->LoadTextBtn->click();
+    WaitForTextLoad();
     EXPECT_EQ(MainForm->RichEdit1->toPlainText(),
               QString::fromUtf8("first line\nsecond \xC3\xA9\n"));
 
@@ -356,6 +361,7 @@ TEST_F(FileTest, TextFilesRoundTripWithCrLfAndReadWindows1252) {
         SCOPED_TRACE(c.name);
         dialogs.files = {Write("in.txt", c.bytes)};
         MainForm->LoadTextBtn->click();
+        WaitForTextLoad();
         EXPECT_EQ(MainForm->RichEdit1->toPlainText(), c.text);
     }
     EXPECT_EQ(MainForm->StatusBar1->PanelText(2), "Length: 4 letters") << "a, CR LF, b";
@@ -370,7 +376,9 @@ TEST_F(FileTest, AMissingTextFileIsReportedAndTheBoxKeepsItsText) {
     MainForm->RichEdit1->setPlainText("keep");
     dialogs.files = {folder.path() + "/missing1", folder.path() + "/missing.txt)"};
     MainForm->LoadTextBtn->click();
+    WaitForTextLoad();
     MainForm->LoadTextBtn->click();
+    WaitForTextLoad();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "Cannot open file " + folder.path() + "/missing1.");
     EXPECT_EQ(dialogs.boxes[1].text, "Cannot open file " + folder.path() + "/missing.txt)");
@@ -395,8 +403,77 @@ TEST_F(FileTest, TextWithoutBreakOpportunitiesWrapsAnywhere) {
     for (const Case& c : cases) {
         dialogs.files = {Write("in.txt", c.bytes)};
         MainForm->LoadTextBtn->click();
+        WaitForTextLoad();
         EXPECT_EQ(MainForm->RichEdit1->wordWrapMode(), c.wrap) << c.name;
         EXPECT_EQ(MainForm->RichEdit1->toPlainText(), DecodeText(c.bytes)) << c.name;
+    }
+}
+
+// About two million characters: many slices, with no-break spaces (which the box gives
+// back as spaces), characters outside the basic plane and CR LF line breaks.
+Bytes LargeText() {
+    return Bytes("caf\xC3\xA9\xC2\xA0\xF0\x9F\x98\x80 and some words\r\n").repeated(80000);
+}
+
+TEST_F(FileTest, ALargeTextGoesInWhileTheWindowRuns) {
+    const Bytes bytes = LargeText();
+    const QString text = BoxPlainText(DecodeText(bytes));
+    QPlainTextEdit& box = *MainForm->RichEdit1;
+    box.setPlainText("keep");
+    dialogs.files = {Write("large.txt", bytes)};
+    MainForm->LoadTextBtn->click();
+    EXPECT_TRUE(MainForm->LoadingText());
+    EXPECT_EQ(box.toPlainText(), "keep") << "the old text stays until the file is read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.isReadOnly() || !MainForm->LoadingText(); }));
+    EXPECT_TRUE(MainForm->LoadingText()) << "the text goes in over several window events";
+    WaitForTextLoad();
+    EXPECT_EQ(box.toPlainText(), text);
+    EXPECT_FALSE(box.isReadOnly());
+    EXPECT_FALSE(box.document()->isUndoAvailable());
+    EXPECT_EQ(MainForm->StatusBar1->PanelText(2),
+              QStringLiteral("Length: %1 letters").arg(InputTextOf(text).size()));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(FileTest, ALoadUnderWayEndsWithTheCommandThatNeedsTheBox) {
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        QString box; // what the input box holds afterwards
+        Bytes saved; // what Save Input Text wrote, if it ran
+        QString finalLength;
+    };
+    const Bytes bytes = LargeText();
+    const QString text = BoxPlainText(DecodeText(bytes));
+    const QString saved = folder.filePath("saved.txt");
+    const std::vector<Case> cases = {
+        {"Clear Text Boxes", [] { MainForm->ClearTextBtn->click(); }, "", {}, "Length: 0 letters"},
+        {"Save Input Text",
+         [&] {
+             dialogs.files = {saved};
+             MainForm->SaveTextBtn->click();
+         },
+         text, text.toUtf8().replace("\n", "\r\n"),
+         QStringLiteral("Length: %1 letters").arg(InputTextOf(text).size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saved);
+        MainForm->RichEdit1->setPlainText("keep");
+        dialogs.files = {Write("large.txt", bytes)};
+        MainForm->LoadTextBtn->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return MainForm->RichEdit1->isReadOnly(); }));
+        c.command();
+        EXPECT_FALSE(MainForm->LoadingText());
+        QTest::qWait(50);
+        EXPECT_EQ(MainForm->RichEdit1->toPlainText(), c.box) << "nothing goes in afterwards";
+        EXPECT_FALSE(MainForm->RichEdit1->isReadOnly());
+        EXPECT_EQ(MainForm->StatusBar1->PanelText(2), c.finalLength);
+        if (!c.saved.isEmpty()) {
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.saved);
+        }
     }
 }
 

@@ -107,6 +107,7 @@ TEST_F(SpecialFileTest, EveryReaderRefusesSpecialFilesAtOnce) {
             Quickly([&] {
                 (c.name == std::string("text") ? MainForm->LoadTextBtn : MainForm->LoadImageBtn)
                     ->click();
+                WaitForTextLoad();
             });
             EXPECT_EQ(dialogs.boxes,
                       std::vector<Box>({{"exception", c.error, MsgDlgType::mtError}}));
@@ -149,7 +150,10 @@ TEST_F(SpecialFileTest, FilesLargerThanTheirReaderTakesAreRefusedUnread) {
     MainForm->RichEdit1->setPlainText("keep");
     dialogs.boxes.clear();
     dialogs.files = {text, picture};
-    Quickly([] { MainForm->LoadTextBtn->click(); });
+    Quickly([] {
+        MainForm->LoadTextBtn->click();
+        WaitForTextLoad();
+    });
     Quickly([] { MainForm->LoadImageBtn->click(); });
     EXPECT_EQ(dialogs.boxes,
               std::vector<Box>({{"exception", "Cannot open file " + text + ": larger than 64 MiB.",

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 void AppFixture::SetUp() {
     SetAppClock(&clock);
@@ -41,6 +42,11 @@ void AppFixture::TearDown() {
 
 long long AppFixture::NowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(clock.Elapsed()).count();
+}
+
+void AppFixture::WaitForTextLoad() {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MainForm->LoadingText(); }, 60000))
+        << "the text load never ended";
 }
 
 QString AppFixture::Write(const QString& name, const QByteArray& bytes) const {

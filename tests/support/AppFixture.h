@@ -24,6 +24,8 @@ class AppFixture : public ::testing::Test {
     std::shared_ptr<class RecordingSoundBuffer> InstallRecordingPreview(int slot = 1);
     // Milliseconds since the fixture's clock started.
     long long NowMs() const;
+    // Lets the window run until no text file is being loaded into the input box.
+    static void WaitForTextLoad();
     // Writes `bytes` to the file `name` in the program folder; returns its path.
     QString Write(const QString& name, const QByteArray& bytes) const;
 
