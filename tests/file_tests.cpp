@@ -1,6 +1,7 @@
 // Text and picture files: loading every kind, saving in each kind, failures, and
 // pictures loaded during a run.
 #include "support/AppFixture.h"
+#include "support/EncodedImage.h"
 #include "support/FilePermissions.h"
 #include "support/MetafileBuilder.h"
 
@@ -63,14 +64,6 @@ Bytes Raw(std::initializer_list<int> bytes) {
     for (int b : bytes)
         out.append(static_cast<char>(b));
     return out;
-}
-
-Bytes Encoded(const QImage& image, const char* format) {
-    Bytes bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 QImage TwoColourImage() {

@@ -1,6 +1,7 @@
 // What loading shows: the speed panel after starting with a store, a loaded picture's
 // scroll position, and pictures read by their content's signature.
 #include "support/AppFixture.h"
+#include "support/EncodedImage.h"
 
 #include "app/TMainForm.h"
 #include "files/PictureFiles.h"
@@ -19,14 +20,6 @@
 #include <QScrollBar>
 
 namespace {
-
-QByteArray Encoded(const QImage& image, const char* format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage FilledImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
