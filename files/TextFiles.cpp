@@ -71,6 +71,7 @@ void WriteTextFile(const QString& path, const QString& text) {
     case ReplaceStatus::Replaced:
         return;
     case ReplaceStatus::CannotCreate:
+    case ReplaceStatus::NotRegular:
         throw FrameworkError("Cannot create file " + path);
     case ReplaceStatus::WriteFailed:
         break;
