@@ -9,10 +9,16 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sndfile.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -356,6 +362,141 @@ TEST_F(ExportTest, WithoutAStoreTheInitialSettingsApply) {
               (initial[Setting::DotLength] + initial[Setting::LetterPause]) * 48);
 }
 
+// ---- The output file --------------------------------------------------------------
+
+struct OutputCase {
+    const char* name;
+    // Prepares the folder; returns the OUT to name.
+    QString (*prepare)(ExportTest& test);
+    QString written; // the file that must hold the export
+    mode_t mode;     // its permissions afterwards
+};
+
+class OutputFileTest : public ExportTest, public testing::WithParamInterface<OutputCase> {
+  public:
+    using ExportTest::childSetup;
+    using ExportTest::Path;
+    using ExportTest::WriteFile;
+};
+
+mode_t ModeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+void SetMode(const QString& path, mode_t mode) {
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+TEST_P(OutputFileTest, IsWrittenAsEverySaveIs) {
+    const OutputCase& c = GetParam();
+    WriteFile("text.txt", "PARIS");
+    const QString output = c.prepare(*this);
+    const Result result = Run({"--export", output, "text.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(Decode(Path(c.written)).rate, 48000) << "a sound file";
+    EXPECT_EQ(ModeOf(Path(c.written)) & 07777, c.mode);
+    const QStringList names = Entries();
+    EXPECT_FALSE(names.filter(".tmp").size() > 0) << names.join(' ').toStdString();
+    if (output != c.written) {
+        EXPECT_TRUE(S_ISLNK(ModeOf(Path(output)))) << "the link stays a link";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileTest,
+    testing::Values(OutputCase{"NewFileGetsTheUmask",
+                               [](ExportTest& test) {
+                                   static_cast<OutputFileTest&>(test).childSetup = [] {
+                                       ::umask(027);
+                                   };
+                                   return QString("new.wav");
+                               },
+                               "new.wav", 0640},
+                    OutputCase{"ModeKept",
+                               [](ExportTest& test) {
+                                   auto& fixture = static_cast<OutputFileTest&>(test);
+                                   fixture.WriteFile("old.wav", "the old file");
+                                   SetMode(fixture.Path("old.wav"), 0604);
+                                   return QString("old.wav");
+                               },
+                               "old.wav", 0604},
+                    OutputCase{"ReadOnlyReplacedAndKeptReadOnly",
+                               [](ExportTest& test) {
+                                   auto& fixture = static_cast<OutputFileTest&>(test);
+                                   fixture.WriteFile("old.wav", "the old file");
+                                   SetMode(fixture.Path("old.wav"), 0444);
+                                   return QString("old.wav");
+                               },
+                               "old.wav", 0444},
+                    OutputCase{"LinkWrittenThrough",
+                               [](ExportTest& test) {
+                                   auto& fixture = static_cast<OutputFileTest&>(test);
+                                   fixture.WriteFile("real.wav", "the old file");
+                                   SetMode(fixture.Path("real.wav"), 0600);
+                                   QFile::link("real.wav", fixture.Path("link.wav"));
+                                   return QString("link.wav");
+                               },
+                               "real.wav", 0600},
+                    OutputCase{"LongName", [](ExportTest&) { return QString(250, 'n') + ".wav"; },
+                               QString(250, 'n') + ".wav", 0644}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Every kind onto a full disk: a 64 KiB tmpfs, mounted in a mount namespace of this
+// process's own (the program inherits it), holding the old file.
+class FullDiskTest : public ExportTest, public testing::WithParamInterface<const char*> {
+  protected:
+    void TearDown() override {
+        if (!mounted_.isEmpty())
+            ::umount2(mounted_.constData(), MNT_DETACH);
+    }
+    bool MountFullDisk() {
+        const QByteArray disk = QFile::encodeName(Path("disk"));
+        if (!QDir(folder.path()).mkdir("disk") || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("sindrel-full-disk", disk.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64k") != 0)
+            return false;
+        mounted_ = disk;
+        return true;
+    }
+    void FillTheDisk() const {
+        QFile filler(Path("disk/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+    }
+
+  private:
+    QByteArray mounted_;
+};
+
+TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
+    if (!MountFullDisk())
+        GTEST_SKIP() << "no private mount namespace (" << std::strerror(errno) << "): needs root";
+    QByteArray text;
+    while (text.size() < 1938)
+        text += "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU\n";
+    WriteFile("text.txt", text);
+    const QString output = QStringLiteral("disk/lesson.") + GetParam();
+    WriteFile(output, "the old lesson");
+    FillTheDisk();
+    const QStringList before = QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const Result result = Run({"--export", output, "text.txt"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("No space left on device")) << result.err.toStdString();
+    EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+    EXPECT_EQ(Bytes(Path(output)), "the old lesson");
+    EXPECT_EQ(QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden), before)
+        << "no file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
+                         [](const auto& row) { return std::string(row.param); });
+
 // ---- Failures -----------------------------------------------------------------
 
 struct FailureCase {
@@ -407,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
                         QDir().mkdir(static_cast<FailureTest&>(fixture).Path("folder.wav"));
                         output = "folder.wav";
                     }},
-        FailureCase{"EncoderFails", "Failed to encode",
+        FailureCase{"WriteFails", "Cannot write file old.wav: File too large",
                     [](ExportTest& fixture, QString&, QString&) {
                         // Files of this process may not grow past 64 KiB: a write fails.
                         static_cast<FailureTest&>(fixture).childSetup = [] {
@@ -419,7 +560,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TextMissing", "Cannot open file missing.txt",
                     [](ExportTest&, QString&, QString& text) { text = "missing.txt"; }},
         FailureCase{"TextIsAFolder", "Cannot open file Tones",
-                    [](ExportTest&, QString&, QString& text) { text = "Tones"; }}),
+                    [](ExportTest&, QString&, QString& text) { text = "Tones"; }},
+        FailureCase{
+            "OutputIsAFifo", "Cannot create file fifo.wav: not a regular file",
+            [](ExportTest& fixture, QString& output, QString&) {
+                output = "fifo.wav";
+                ::mkfifo(
+                    QFile::encodeName(static_cast<FailureTest&>(fixture).Path(output)).constData(),
+                    0644);
+            }},
+        FailureCase{"OutputIsALinkToADevice", "Cannot create file null.wav: not a regular file",
+                    [](ExportTest& fixture, QString& output, QString&) {
+                        output = "null.wav";
+                        QFile::link("/dev/null", static_cast<FailureTest&>(fixture).Path(output));
+                    }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 int main(int argc, char* argv[]) {
