@@ -5,7 +5,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,18 @@ QString FromStartFolder(const QString& path) {
     if (start.isEmpty() || path.isEmpty() || path == QStringLiteral("-"))
         return path;
     return QDir(start).absoluteFilePath(path);
+}
+
+// Whether the text to read and the file to write are one file (links followed, standard
+// input included): the export would replace the text it is reading.
+bool IsSameFile(const QString& textPath, const QString& output) {
+    struct stat text {
+    }, out{};
+    const bool textFound = textPath.isEmpty() || textPath == QStringLiteral("-")
+                               ? ::fstat(STDIN_FILENO, &text) == 0
+                               : ::stat(QFile::encodeName(textPath).constData(), &text) == 0;
+    return textFound && ::stat(QFile::encodeName(output).constData(), &out) == 0 &&
+           text.st_dev == out.st_dev && text.st_ino == out.st_ino;
 }
 
 int UsageError(const QCommandLineParser& parser, const QString& reason) {
@@ -91,6 +105,8 @@ int RunCommandLine(int argc, char* argv[]) {
     if (const QString problem = RateProblem(*format, request.rate); !problem.isEmpty())
         return UsageError(parser, problem + QLatin1Char('.'));
     request.textPath = texts.isEmpty() ? QString() : FromStartFolder(texts.first());
+    if (IsSameFile(request.textPath, request.output))
+        return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
     // Settings.dat and the tones are found where the window finds them.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <sndfile.h>
+#include <span>
 
 namespace {
 
@@ -19,6 +20,30 @@ const std::array<OutputFormat, 5> Formats = {{
 }};
 
 constexpr std::array<int, 5> OpusRates = {8000, 12000, 16000, 24000, 48000};
+constexpr std::array<int, 9> Mp3Rates = {8000,  11025, 12000, 16000, 22050,
+                                         24000, 32000, 44100, 48000};
+
+// The encoders that take only some rates: libsndfile's own check lets the others through,
+// and they would fail only once the whole text has been read.
+struct RateList {
+    int subtype;
+    const char* name;
+    std::span<const int> rates;
+};
+const std::array<RateList, 2> RateLists = {{
+    {SF_FORMAT_OPUS, "Opus", OpusRates},
+    {SF_FORMAT_MPEG_LAYER_III, "MP3", Mp3Rates},
+}};
+
+// "Opus takes --rate 8000, 12000, 16000, 24000 or 48000".
+QString RateListText(const RateList& list) {
+    QStringList rates;
+    for (int rate : list.rates)
+        rates << QString::number(rate);
+    const QString last = rates.takeLast();
+    return QStringLiteral("%1 takes --rate %2 or %3")
+        .arg(QLatin1String(list.name), rates.join(QStringLiteral(", ")), last);
+}
 
 } // namespace
 
@@ -38,9 +63,10 @@ QString SupportedExtensions() {
 }
 
 QString RateProblem(const OutputFormat& format, int rate) {
-    if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS &&
-        std::find(OpusRates.begin(), OpusRates.end(), rate) == OpusRates.end())
-        return QStringLiteral("Opus takes --rate 8000, 12000, 16000, 24000 or 48000");
+    for (const RateList& list : RateLists)
+        if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == list.subtype &&
+            std::find(list.rates.begin(), list.rates.end(), rate) == list.rates.end())
+            return RateListText(list);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;

@@ -16,5 +16,6 @@ std::optional<OutputFormat> OutputFormatOf(const QString& path);
 QString SupportedExtensions();
 
 // Why `format` cannot be written at `rate` Hz, or an empty text when it can: Opus takes
-// only 8, 12, 16, 24 and 48 kHz, and the installed libsndfile must support the kind.
+// only 8, 12, 16, 24 and 48 kHz, MP3 only 8 to 48 kHz in its nine rates, and the installed
+// libsndfile must support the kind.
 QString RateProblem(const OutputFormat& format, int rate);

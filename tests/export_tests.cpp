@@ -222,7 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "Opus takes --rate 8000, 12000, 16000, 24000 or 48000"},
-        UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"}),
+        UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"},
+        UsageCase{
+            "Mp3At9000", {"--export", "out.mp3", "--rate", "9000"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At64000", {"--export", "out.mp3", "--rate", "64000"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At88200", {"--export", "out.mp3", "--rate", "88200"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At96000", {"--export", "out.mp3", "--rate", "96000"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At192000",
+            {"--export", "out.mp3", "--rate", "192000"},
+            2,
+            "",
+            "MP3 takes --rate 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- What is rendered ---------------------------------------------------------
@@ -363,6 +377,36 @@ TEST_F(ExportTest, WithoutAStoreTheInitialSettingsApply) {
 }
 
 // ---- The output file --------------------------------------------------------------
+
+struct SameFileCase {
+    const char* name;
+    QStringList arguments;
+    bool textOnStandardInput;
+};
+
+class SameFileTest : public ExportTest, public testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(SameFileTest, IsAUsageErrorAndTheTextStays) {
+    const SameFileCase& c = GetParam();
+    WriteFile("same.wav", "PARIS");
+    ASSERT_TRUE(QFile::link("same.wav", Path("link.wav")));
+    if (c.textOnStandardInput) {
+        const QByteArray text = QFile::encodeName(Path("same.wav"));
+        childSetup = [text] { ::dup2(::open(text.constData(), O_RDONLY), STDIN_FILENO); };
+    }
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.contains("OUT and TEXT are the same file")) << result.err.toStdString();
+    EXPECT_EQ(Bytes(Path("same.wav")), "PARIS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFileTest,
+    testing::Values(SameFileCase{"SameName", {"--export", "same.wav", "same.wav"}, false},
+                    SameFileCase{"OutThroughALink", {"--export", "link.wav", "same.wav"}, false},
+                    SameFileCase{"TextThroughALink", {"--export", "same.wav", "link.wav"}, false},
+                    SameFileCase{"StandardInput", {"--export", "same.wav"}, true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct OutputCase {
     const char* name;
