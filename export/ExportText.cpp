@@ -12,29 +12,12 @@
 #include "sound/WaveFile.h"
 #include "sound/WaveFormat.h"
 
-#include <QFile>
 #include <cstdio>
 
 namespace {
 
 // The flags the window loads the tone with.
 constexpr std::uint32_t ToneFlags = BufferFrequencyControl | BufferPanControl | BufferVolumeControl;
-
-QString ReadInput(const QString& path) {
-    if (!path.isEmpty() && path != QStringLiteral("-"))
-        return ReadTextFile(path);
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        throw FrameworkError(QStringLiteral("Cannot read standard input"));
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        throw FrameworkError(QStringLiteral("Cannot read standard input"));
-    // Line breaks as a text file's: CR LF and lone CR become one.
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 void Report(const QString& message) {
     std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
@@ -46,7 +29,7 @@ int ExportText(const ExportRequest& request) {
     ExportProgress progress(0, false);
     try {
         // The run walks the text as the window's input box holds it.
-        const std::u32string text = InputTextOf(BoxPlainText(ReadInput(request.textPath)));
+        const std::u32string text = InputTextOf(BoxPlainText(ReadTextInput(request.textPath)));
 
         const SettingsFile store =
             LoadSettingsFile(request.programFolder + QStringLiteral("Settings.dat"));

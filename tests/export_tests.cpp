@@ -322,16 +322,34 @@ TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
     EXPECT_GT(Bytes(Path("first.wav")).size(), 100000);
 }
 
-TEST_F(ExportTest, StandardInputGivesWhatTheFileGives) {
-    WriteFile("text.txt", "Morse \xc3\x9c\r\nZ");
+struct InputCase {
+    const char* name;
+    QByteArray bytes;
+    QByteArray utf8; // the same text in UTF-8 with LF line breaks
+};
+
+class StandardInputTest : public ExportTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(StandardInputTest, GivesWhatTheFileGives) {
+    const InputCase& c = GetParam();
+    WriteFile("text.txt", c.bytes);
+    WriteFile("utf8.txt", c.utf8);
     const Result fromFile = Run({"--export", "file.wav", "text.txt"});
-    ASSERT_EQ(fromFile.status, 0);
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
     EXPECT_TRUE(fromFile.err.isEmpty()) << "no progress when standard error is no terminal";
-    ASSERT_EQ(Run({"--export", "dash.wav", "-"}, "Morse \xc3\x9c\r\nZ").status, 0);
-    ASSERT_EQ(Run({"--export", "none.wav"}, "Morse \xc3\x9c\r\nZ").status, 0);
+    ASSERT_EQ(Run({"--export", "utf8.wav", "utf8.txt"}).status, 0);
+    ASSERT_EQ(Run({"--export", "dash.wav", "-"}, c.bytes).status, 0);
+    ASSERT_EQ(Run({"--export", "none.wav"}, c.bytes).status, 0);
+    EXPECT_EQ(Bytes(Path("file.wav")), Bytes(Path("utf8.wav"))) << "decoded as the text it is";
     EXPECT_EQ(Bytes(Path("dash.wav")), Bytes(Path("file.wav")));
     EXPECT_EQ(Bytes(Path("none.wav")), Bytes(Path("file.wav")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, StandardInputTest,
+    testing::Values(InputCase{"Utf8WithCrLf", "Morse \xc3\x9c\r\nZ", "Morse \xc3\x9c\nZ"},
+                    InputCase{"Windows1252", "CAF\xc9 E\rZ", "CAF\xc3\x89 E\nZ"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, ATextIsKeyedAsTheInputBoxHoldsIt) {
     // The box gives a no-break space back as a space, a line separator as a line break.
@@ -605,6 +623,20 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ExportTest&, QString&, QString& text) { text = "missing.txt"; }},
         FailureCase{"TextIsAFolder", "Cannot open file Tones",
                     [](ExportTest&, QString&, QString& text) { text = "Tones"; }},
+        FailureCase{"TextTooLarge", "Cannot open file big.txt: larger than 64 MiB",
+                    [](ExportTest& fixture, QString&, QString& text) {
+                        QFile big(static_cast<FailureTest&>(fixture).Path("big.txt"));
+                        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+                        ASSERT_TRUE(big.resize(70LL * 1024 * 1024));
+                        text = "big.txt";
+                    }},
+        FailureCase{"EndlessStandardInput", "Cannot open file standard input: larger than 64 MiB",
+                    [](ExportTest& fixture, QString&, QString& text) {
+                        text = "-";
+                        static_cast<FailureTest&>(fixture).childSetup = [] {
+                            ::dup2(::open("/dev/zero", O_RDONLY), STDIN_FILENO);
+                        };
+                    }},
         FailureCase{
             "OutputIsAFifo", "Cannot create file fifo.wav: not a regular file",
             [](ExportTest& fixture, QString& output, QString&) {
