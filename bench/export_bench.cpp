@@ -1,11 +1,13 @@
 // Renders a long text with the real program to WAV and to OGG and prints, for each, the
 // audio's duration, the wall time, how many times faster than real time the render ran
 // and the program's peak memory. Two text lengths show whether the memory grows with
-// the text.
+// the text. Then it measures the preparation of a 60 MB text (reading, decoding, counting)
+// up to the moment the output file is opened: its time and the peak memory until then.
 //   export_bench <Sindrel> [characters]   (default 100000)
 #include <sndfile.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +63,41 @@ bool Render(const char* program, const std::filesystem::path& text,
     return true;
 }
 
+// Starts an export of `text` and stops it once its output file has been opened, which
+// happens when the text is ready to be keyed. False when the program ended first.
+bool Prepare(const char* program, const std::filesystem::path& text,
+             const std::filesystem::path& out, Measured& measured) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(program, program, "--export", out.c_str(), "--quiet", text.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0)
+        return false;
+    const auto outputOpened = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(out.parent_path()))
+            if (entry.path() != text && entry.is_regular_file() && entry.file_size() > 0)
+                return true;
+        return false;
+    };
+    int status = 0;
+    rusage usage{};
+    while (!outputOpened()) {
+        if (wait4(child, &status, WNOHANG, &usage) == child)
+            return false;
+        usleep(2000);
+    }
+    measured.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(child, SIGKILL);
+    if (wait4(child, &status, 0, &usage) != child)
+        return false;
+    measured.peakKilobytes = usage.ru_maxrss;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,6 +131,19 @@ int main(int argc, char* argv[]) {
                         static_cast<double>(measured.peakKilobytes) / 1024);
         }
     }
+
+    constexpr long LongText = 60'000'000;
+    const std::filesystem::path prepared = work / "prepared";
+    std::filesystem::create_directories(prepared);
+    const std::filesystem::path text = prepared / "text60MB.txt";
+    std::ofstream(text) << MakeText(LongText);
+    Measured measured;
+    if (!Prepare(program, text, prepared / "out.wav", measured)) {
+        std::fprintf(stderr, "the export of the 60 MB text ended before its output\n");
+        return 1;
+    }
+    std::printf("\npreparation of a %ld-character text: %.2f s, peak %.1f MiB\n", LongText,
+                measured.wallSeconds, static_cast<double>(measured.peakKilobytes) / 1024);
     std::filesystem::remove_all(work);
     return 0;
 }

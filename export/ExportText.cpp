@@ -12,12 +12,30 @@
 #include "sound/WaveFile.h"
 #include "sound/WaveFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 // The flags the window loads the tone with.
 constexpr std::uint32_t ToneFlags = BufferFrequencyControl | BufferPanControl | BufferVolumeControl;
+
+// UTF-16 units of the text turned into the run's form at a time: that form takes four
+// bytes a character, so a long text is never held in it whole.
+constexpr qsizetype PieceUnits = 64 * 1024;
+
+// Calls `key` with each character of `boxText` as the run walks it (InputTextOf), a
+// piece at a time; a piece never ends inside a surrogate pair.
+template <class Key> void ForEachRunCharacter(const QString& boxText, Key key) {
+    for (qsizetype start = 0; start < boxText.size();) {
+        qsizetype end = std::min(start + PieceUnits, boxText.size());
+        if (end < boxText.size() && boxText[end - 1].isHighSurrogate())
+            ++end;
+        for (char32_t letter : InputTextOf(boxText.sliced(start, end - start)))
+            key(letter);
+        start = end;
+    }
+}
 
 void Report(const QString& message) {
     std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
@@ -29,7 +47,7 @@ int ExportText(const ExportRequest& request) {
     ExportProgress progress(0, false);
     try {
         // The run walks the text as the window's input box holds it.
-        const std::u32string text = InputTextOf(BoxPlainText(ReadTextInput(request.textPath)));
+        const QString text = BoxPlainText(ReadTextInput(request.textPath));
 
         const SettingsFile store =
             LoadSettingsFile(request.programFolder + QStringLiteral("Settings.dat"));
@@ -37,6 +55,9 @@ int ExportText(const ExportRequest& request) {
             Report(QStringLiteral("Settings were not loaded; the initial settings apply."));
         const KeyingValues keying = KeyingOf(store.settings);
         const int letterPause = store.settings[Setting::LetterPause];
+
+        long long length = 0;
+        ForEachRunCharacter(text, [&length](char32_t) { ++length; });
 
         const Clock::TimePoint origin{};
         const auto mixer = std::make_shared<Mixer>(
@@ -51,13 +72,13 @@ int ExportText(const ExportRequest& request) {
         SoundFileOutput output(request.output, request.format, request.rate);
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
-        progress = ExportProgress(static_cast<long long>(text.size()), request.progress);
+        progress = ExportProgress(length, request.progress);
         long long done = 0;
-        for (char32_t letter : text) {
+        ForEachRunCharacter(text, [&](char32_t letter) {
             KeyLetter(letter, keying, run);
             run.Pause(letterPause);
             progress.Update(++done, run.RenderedSeconds());
-        }
+        });
         run.Finish();
         progress.Update(done, run.RenderedSeconds());
         progress.End();

@@ -366,7 +366,7 @@ TEST_F(ExportTest, OnATerminalAProgressLineShowsUnlessQuiet) {
     WriteFile("text.txt", "PARIS");
     const Result shown = RunOnTerminal("--export shown.wav text.txt");
     ASSERT_EQ(shown.status, 0) << shown.out.toStdString();
-    EXPECT_TRUE(shown.out.contains("100%  5 of 5 characters  0:00:0")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("100.0%  5 of 5 characters  0:00:0")) << shown.out.toStdString();
     const Result quiet = RunOnTerminal("--export quiet.wav --quiet text.txt");
     ASSERT_EQ(quiet.status, 0) << quiet.out.toStdString();
     EXPECT_EQ(quiet.out, "");
