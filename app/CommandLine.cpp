@@ -53,7 +53,8 @@ int RunCommandLine(int argc, char* argv[]) {
     parser.setApplicationDescription(
         QStringLiteral("Plays text as Morse code. Without options it opens its window; with "
                        "--export it renders the text to an audio file."));
-    const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Show this usage."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this usage."));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the program's version."));
     const QCommandLineOption exportTo(

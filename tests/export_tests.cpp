@@ -201,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineTest,
     testing::Values(
         UsageCase{"Help", {"--help"}, 0, "--export <OUT>", ""},
+        UsageCase{"ShortHelp", {"-h"}, 0, "--export <OUT>", ""},
         UsageCase{"Version", {"--version"}, 0, "Sindrel 1.1\n", ""},
         UsageCase{"UnknownOption", {"--bogus"}, 2, "", "Unknown option 'bogus'"},
         UsageCase{"MissingOut", {"--export"}, 2, "", "Missing value after '--export'"},
