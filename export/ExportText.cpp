@@ -58,6 +58,8 @@ int ExportText(const ExportRequest& request) {
 
         long long length = 0;
         ForEachRunCharacter(text, [&length](char32_t) { ++length; });
+        if (length == 0)
+            throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
 
         const Clock::TimePoint origin{};
         const auto mixer = std::make_shared<Mixer>(

@@ -624,6 +624,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ExportTest&, QString&, QString& text) { text = "missing.txt"; }},
         FailureCase{"TextIsAFolder", "Cannot open file Tones",
                     [](ExportTest&, QString&, QString& text) { text = "Tones"; }},
+        FailureCase{"EmptyText", "The text is empty",
+                    [](ExportTest& fixture, QString&, QString& text) {
+                        static_cast<FailureTest&>(fixture).WriteFile("empty.txt", "");
+                        text = "empty.txt";
+                    }},
+        FailureCase{"EmptyStandardInput", "The text is empty",
+                    [](ExportTest&, QString&, QString& text) { text = "-"; }},
         FailureCase{"TextTooLarge", "Cannot open file big.txt: larger than 64 MiB",
                     [](ExportTest& fixture, QString&, QString& text) {
                         QFile big(static_cast<FailureTest&>(fixture).Path("big.txt"));
