@@ -56,8 +56,14 @@ int ExportText(const ExportRequest& request) {
         const KeyingValues keying = KeyingOf(store.settings);
         const int letterPause = store.settings[Setting::LetterPause];
 
+        // Keyed once without sound first: the file's kind may depend on its length.
         long long length = 0;
-        ForEachRunCharacter(text, [&length](char32_t) { ++length; });
+        RunLength runLength;
+        ForEachRunCharacter(text, [&](char32_t letter) {
+            ++length;
+            KeyLetter(letter, keying, runLength);
+            runLength.Pause(letterPause);
+        });
         if (length == 0)
             throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
 
@@ -71,7 +77,8 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
-        SoundFileOutput output(request.output, request.format, request.rate);
+        SoundFileOutput output(request.output, request.format, request.rate,
+                               OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
         progress = ExportProgress(length, request.progress);

@@ -10,9 +10,9 @@
 namespace {
 
 const std::array<OutputFormat, 5> Formats = {{
-    // RF64, which becomes a plain WAV file when it ends up below 4 GiB: a longer plain
-    // WAV file's sizes would wrap round and leave a file that plays only part of the text.
-    {"wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+    // Plain WAV with the PCM format tag, which every reader takes; RF64 past 4 GiB
+    // (SoundFileFormat).
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
     {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
     {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
     {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
@@ -53,6 +53,16 @@ std::optional<OutputFormat> OutputFormatOf(const QString& path) {
         if (extension == QLatin1String(format.extension))
             return format;
     return std::nullopt;
+}
+
+int SoundFileFormat(const OutputFormat& format, long long frames) {
+    // A plain WAV file's sizes are 32 bits: a longer one would wrap round and leave a
+    // file that plays only part of the text. The header takes well under a kilobyte.
+    constexpr long long LargestWaveData = 0xFFFFFFFFLL - 1024;
+    if ((format.soundFileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+        frames * 2 > LargestWaveData)
+        return SF_FORMAT_RF64 | (format.soundFileFormat & SF_FORMAT_SUBMASK);
+    return format.soundFileFormat;
 }
 
 QString SupportedExtensions() {

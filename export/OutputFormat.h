@@ -12,6 +12,10 @@ struct OutputFormat {
 // The kind `path`'s extension names (any case), or none for an extension not written.
 std::optional<OutputFormat> OutputFormatOf(const QString& path);
 
+// libsndfile's format for a mono file of `frames` 16-bit frames of `format`: a .wav
+// whose data would pass 4 GiB becomes RF64, decided before the first sample.
+int SoundFileFormat(const OutputFormat& format, long long frames);
+
 // The extensions written, for messages: ".wav, .flac, .ogg, .opus, .mp3".
 QString SupportedExtensions();
 

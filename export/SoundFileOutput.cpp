@@ -48,19 +48,18 @@ QString StatusMessage(const QString& path, const ReplaceStatus& status) {
 
 } // namespace
 
-SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate)
+SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
+                                 long long frames)
     : path_(path), file_(path) {
     if (file_.Status() != ReplaceStatus::Replaced)
         throw FrameworkError(StatusMessage(path_, file_.Status()));
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    info.format = format.soundFileFormat;
+    info.format = SoundFileFormat(format, frames);
     sound_.reset(sf_open_virtual(&CheckedIo, SFM_WRITE, &info, &file_));
     if (!sound_ || file_.Status() != ReplaceStatus::Replaced)
         Fail();
-    if ((format.soundFileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
-        sf_command(sound_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // Samples at full scale stay at full scale rather than wrapping round.
     sf_command(sound_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }

@@ -18,7 +18,8 @@ struct sf_private_tag;
 // encoder itself fails.
 class SoundFileOutput {
   public:
-    SoundFileOutput(const QString& path, const OutputFormat& format, int rate);
+    // `frames`: the file's length, known before the first sample (it decides RF64).
+    SoundFileOutput(const QString& path, const OutputFormat& format, int rate, long long frames);
 
     // Appends `samples` (each within -1 to 1).
     void Write(std::span<const float> samples);

@@ -1,4 +1,5 @@
 // The command-line export, run on the real program in a folder of its own.
+#include "export/OutputFormat.h"
 #include "settings/SettingsStore.h"
 #include "support/ToneEdges.h"
 
@@ -313,6 +314,36 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
                                          KindCase{"ogg", 22050, 0}, KindCase{"opus", 48000, 0},
                                          KindCase{"mp3", 44100, 1152}),
                          [](const auto& row) { return std::string(row.param.extension); });
+
+TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
+    WriteFile("paris.txt", "PARIS");
+    ASSERT_EQ(Run({"--export", "paris.wav", "paris.txt"}).status, 0);
+    const QByteArray bytes = Bytes(Path("paris.wav"));
+    ASSERT_GT(bytes.size(), 44);
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(bytes.mid(16, 4), QByteArray("\x10\0\0\0", 4)) << "a 16-byte format chunk";
+    EXPECT_EQ(bytes.mid(20, 2), QByteArray("\x01\0", 2)) << "WAVE_FORMAT_PCM";
+}
+
+TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
+    const OutputFormat wav = *OutputFormatOf("out.wav");
+    struct Case {
+        const char* name;
+        long long frames;
+        int type;
+    };
+    for (const Case& c : {Case{"OneHour", 48000LL * 3600, SF_FORMAT_WAV},
+                          Case{"JustBelow", (0xFFFFFFFFLL - 1024) / 2, SF_FORMAT_WAV},
+                          Case{"JustAbove", (0xFFFFFFFFLL - 1024) / 2 + 1, SF_FORMAT_RF64},
+                          Case{"SixHoursAt192kHz", 192000LL * 3600 * 6, SF_FORMAT_RF64}}) {
+        const int format = SoundFileFormat(wav, c.frames);
+        EXPECT_EQ(format & SF_FORMAT_TYPEMASK, c.type) << c.name;
+        EXPECT_EQ(format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16) << c.name;
+    }
+    const OutputFormat flac = *OutputFormatOf("out.flac");
+    EXPECT_EQ(SoundFileFormat(flac, 192000LL * 3600 * 6), flac.soundFileFormat);
+}
 
 TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
     WriteFile("text.txt", "CQ CQ DE SINDREL 599 TU\nThe quick brown fox.");
