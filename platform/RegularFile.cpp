@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,10 +62,6 @@ FileBytes ReadToEnd(int fd, qint64 expected, qint64 maxBytes) {
 }
 
 } // namespace
-
-QString ReadStatus::Reason() const {
-    return error_ != 0 ? QString::fromLocal8Bit(std::strerror(error_)) : QString();
-}
 
 FileBytes ReadRegularFile(const QString& path, qint64 maxBytes) {
     // The program's own resources are built into it: plain memory, no file to fear.

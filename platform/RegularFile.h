@@ -1,31 +1,29 @@
 #pragma once
 
+#include "SystemStatus.h"
+
 #include <QByteArray>
 #include <QString>
 
-// How reading an outside file ended, with the system's reason for a failure.
-class ReadStatus {
-  public:
-    enum Outcome {
-        Read,       // the whole file is in `bytes`
-        CannotOpen, // missing, no access, or a read failed
-        NotRegular, // a directory, FIFO, device or socket (or a link to one): never read
-        TooLarge,   // more than the reader's limit: read no further
-    };
-    ReadStatus(Outcome outcome = CannotOpen, int error = 0) : outcome_(outcome), error_(error) {}
-    operator Outcome() const { return outcome_; }
-    // The errno of the call that failed for CannotOpen, otherwise 0.
-    int Error() const { return error_; }
-    // The system's text for Error() ("Permission denied"), empty when there is none.
-    QString Reason() const;
+// How reading an outside file ended.
+enum class ReadOutcome {
+    Read,       // the whole file is in `bytes`
+    CannotOpen, // missing, no access, or a read failed (Error() says why)
+    NotRegular, // a directory, FIFO, device or socket (or a link to one): never read
+    TooLarge,   // more than the reader's limit: read no further
+};
 
-  private:
-    Outcome outcome_;
-    int error_;
+// A ReadOutcome with the system's reason for a failure.
+class ReadStatus : public SystemStatus<ReadOutcome> {
+  public:
+    using SystemStatus::SystemStatus;
+    using enum ReadOutcome;
+    // The system's text for Error() ("Permission denied"), empty when there is none.
+    QString Reason() const { return SystemReason(Error()); }
 };
 
 struct FileBytes {
-    ReadStatus status;
+    ReadStatus status = ReadStatus::CannotOpen;
     QByteArray bytes; // empty unless status is Read
 };
 

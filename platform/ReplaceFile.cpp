@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -61,9 +60,9 @@ QByteArray TemporaryName(const QByteArray& folder, const QByteArray& name) {
 } // namespace
 
 QString ReplaceStatus::Reason() const {
-    if (outcome_ == NotRegular)
+    if (*this == NotRegular)
         return QStringLiteral("not a regular file");
-    return error_ != 0 ? QString::fromLocal8Bit(std::strerror(error_)) : QString();
+    return SystemReason(Error());
 }
 
 FileReplacement::FileReplacement(const QString& path) {
@@ -144,7 +143,7 @@ ReplaceStatus FileReplacement::Commit() {
     return status_;
 }
 
-void FileReplacement::Fail(ReplaceStatus::Outcome outcome, int error) {
+void FileReplacement::Fail(ReplaceOutcome outcome, int error) {
     if (status_ == ReplaceStatus::Replaced)
         status_ = ReplaceStatus(outcome, error);
     Discard();

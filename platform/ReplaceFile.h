@@ -1,29 +1,27 @@
 #pragma once
 
+#include "SystemStatus.h"
 #include <QByteArrayView>
+
 #include <QString>
 
-// How replacing a file's content ended, with the system's reason for a failure.
-class ReplaceStatus {
+// How replacing a file's content ended.
+enum class ReplaceOutcome {
+    Replaced,     // the file holds exactly the new bytes
+    CannotCreate, // no new file could be made beside the target: nothing was touched
+    NotRegular,   // the target is a directory, FIFO, device or socket: nothing was touched
+    WriteFailed,  // a write, the sync, the close or the rename failed: the old file is as
+                  // it was and the new one is gone
+};
+
+// A ReplaceOutcome with the system's reason for a failure.
+class ReplaceStatus : public SystemStatus<ReplaceOutcome> {
   public:
-    enum Outcome {
-        Replaced,     // the file holds exactly the new bytes
-        CannotCreate, // no new file could be made beside the target: nothing was touched
-        NotRegular,   // the target is a directory, FIFO, device or socket: nothing was touched
-        WriteFailed,  // a write, the sync, the close or the rename failed: the old file is as
-                      // it was and the new one is gone
-    };
-    ReplaceStatus(Outcome outcome, int error = 0) : outcome_(outcome), error_(error) {}
-    operator Outcome() const { return outcome_; }
-    // The errno of the call that failed; 0 on success and for NotRegular.
-    int Error() const { return error_; }
+    using SystemStatus::SystemStatus;
+    using enum ReplaceOutcome;
     // The system's text for Error() ("No space left on device"), "not a regular file" for
     // NotRegular, empty on success.
     QString Reason() const;
-
-  private:
-    Outcome outcome_;
-    int error_;
 };
 
 // A file's new content, written to a temporary file beside it that takes its place only
@@ -58,7 +56,7 @@ class FileReplacement {
     ReplaceStatus Commit();
 
   private:
-    void Fail(ReplaceStatus::Outcome outcome, int error);
+    void Fail(ReplaceOutcome outcome, int error);
     void Discard();
 
     QByteArray target_;

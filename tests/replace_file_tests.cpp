@@ -73,7 +73,7 @@ struct Case {
     const char* name;
     // Prepares the folder and returns the name to save to; empty to skip the case.
     std::function<QString(ReplaceFixture&)> prepare;
-    ReplaceStatus::Outcome outcome;
+    ReplaceOutcome outcome;
     int error;
     // What must hold afterwards, besides the outcome and the folder's list of names.
     std::function<void(ReplaceFixture&, const QString& name)> check;
@@ -215,7 +215,7 @@ TEST_P(ReplaceFileTest, EndsAsTheCaseSaysAndLeavesNoTemporaryFile) {
 
     const ReplaceStatus status = ReplaceFile(f.Path(name), NewBytes);
 
-    EXPECT_EQ(static_cast<ReplaceStatus::Outcome>(status), c.outcome);
+    EXPECT_EQ(static_cast<ReplaceOutcome>(status), c.outcome);
     EXPECT_EQ(status.Error(), c.error) << status.Reason().toStdString();
     if (c.outcome != ReplaceStatus::Replaced) {
         EXPECT_FALSE(status.Reason().isEmpty()) << "a failure says why";
@@ -240,7 +240,7 @@ TEST(FileReplacementTest, TheTemporaryFileIsPrivateUntilComplete) {
     ASSERT_EQ(::fstat(replacement.Descriptor(), &status), 0);
     EXPECT_EQ(status.st_mode & 077, 0u) << "no one else may read a half-written file";
     EXPECT_FALSE(QFile::exists(f.Path("new.txt")));
-    EXPECT_EQ(static_cast<ReplaceStatus::Outcome>(replacement.Commit()), ReplaceStatus::Replaced);
+    EXPECT_EQ(static_cast<ReplaceOutcome>(replacement.Commit()), ReplaceStatus::Replaced);
     EXPECT_EQ(f.Read("new.txt"), NewBytes);
     EXPECT_EQ(f.Mode("new.txt") & 07777, 0666u);
     ::umask(mask);
