@@ -37,15 +37,22 @@ std::string MakeText(long characters) {
     return text;
 }
 
-bool Render(const char* program, const std::filesystem::path& text,
-            const std::filesystem::path& out, Measured& measured) {
-    const auto start = std::chrono::steady_clock::now();
+// Starts the program exporting `text` to `out`; the child's id, or -1.
+pid_t StartExport(const char* program, const std::filesystem::path& text,
+                  const std::filesystem::path& out) {
     const pid_t child = fork();
     if (child == 0) {
         execl(program, program, "--export", out.c_str(), "--quiet", text.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
+    return child;
+}
+
+bool Render(const char* program, const std::filesystem::path& text,
+            const std::filesystem::path& out, Measured& measured) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = StartExport(program, text, out);
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
@@ -68,12 +75,7 @@ bool Render(const char* program, const std::filesystem::path& text,
 bool Prepare(const char* program, const std::filesystem::path& text,
              const std::filesystem::path& out, Measured& measured) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execl(program, program, "--export", out.c_str(), "--quiet", text.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t child = StartExport(program, text, out);
     if (child < 0)
         return false;
     const auto outputOpened = [&] {
