@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OutputFormat.h"
+#include "RemoveOnSignal.h"
 #include "platform/ReplaceFile.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ class SoundFileOutput {
 
     QString path_;
     FileReplacement file_;
+    RemoveOnSignal removeOnSignal_{file_.TemporaryPath()};
     // Closed before the file is discarded, also when the constructor fails.
     struct Closer {
         void operator()(sf_private_tag* sound) const;

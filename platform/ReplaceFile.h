@@ -51,6 +51,8 @@ class FileReplacement {
     // The temporary file's descriptor, for an encoder that seeks and reads back what it
     // wrote; -1 when none was made. Writes must go through Write().
     int Descriptor() const { return fd_; }
+    // The temporary file's path; empty once it is gone (renamed or removed).
+    const QByteArray& TemporaryPath() const { return temporary_; }
     // Syncs and closes the temporary file and renames it over the target, unless a
     // write failed. Returns the final status.
     ReplaceStatus Commit();

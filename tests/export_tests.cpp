@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -590,6 +591,33 @@ TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
                          [](const auto& row) { return std::string(row.param); });
+
+class SignalTest : public ExportTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, AnInterruptedExportLeavesNoFileBehind) {
+    QByteArray text;
+    while (text.size() < 200000)
+        text += "CQ CQ DE SINDREL PARIS 599 TU ";
+    WriteFile("text.txt", text);
+    WriteFile("old.ogg", "the old file");
+    const QStringList before = Entries();
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(SINDREL_PATH, {"--export", "old.ogg", "--quiet", "text.txt"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Signalled once the output's temporary file is being written.
+    while (Entries().size() == before.size() && process.state() == QProcess::Running)
+        QThread::msleep(5);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was signalled";
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+    EXPECT_EQ(Entries(), before) << "no file left behind";
+    EXPECT_EQ(Bytes(Path("old.ogg")), "the old file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
 
 // ---- Failures -----------------------------------------------------------------
 
