@@ -67,7 +67,16 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("HZ"), QStringLiteral("48000"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Show no progress while exporting."));
-    parser.addOptions({help, version, exportTo, rate, quiet});
+    const QCommandLineOption title(QStringLiteral("title"),
+                                   QStringLiteral("The title written into OUT."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption artist(QStringLiteral("artist"),
+                                    QStringLiteral("The artist written into OUT."),
+                                    QStringLiteral("TEXT"));
+    const QCommandLineOption album(QStringLiteral("album"),
+                                   QStringLiteral("The album written into OUT."),
+                                   QStringLiteral("TEXT"));
+    parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -109,6 +118,7 @@ int RunCommandLine(int argc, char* argv[]) {
     if (IsSameFile(request.textPath, request.output))
         return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
+    request.tags = {parser.value(title), parser.value(artist), parser.value(album)};
     // Settings.dat and the tones are found where the window finds them.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");
     return ExportText(request);

@@ -79,6 +79,7 @@ int ExportText(const ExportRequest& request) {
 
         SoundFileOutput output(request.output, request.format, request.rate,
                                OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
+        output.SetTags(request.tags);
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
         progress = ExportProgress(length, request.progress);

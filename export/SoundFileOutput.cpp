@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -50,7 +51,7 @@ QString StatusMessage(const QString& path, const ReplaceStatus& status) {
 
 SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
                                  long long frames)
-    : path_(path), file_(path) {
+    : path_(path), format_(format.soundFileFormat), file_(path) {
     if (file_.Status() != ReplaceStatus::Replaced)
         throw FrameworkError(StatusMessage(path_, file_.Status()));
     SF_INFO info{};
@@ -66,6 +67,18 @@ SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format
 
 void SoundFileOutput::Closer::operator()(sf_private_tag* sound) const {
     sf_close(sound);
+}
+
+void SoundFileOutput::SetTags(const ExportTags& tags) {
+    // libsndfile writes an MP3's tags as ID3v1, whose text is Latin-1.
+    const bool latin1 = (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const std::pair<int, const QString&> strings[] = {
+        {SF_STR_TITLE, tags.title}, {SF_STR_ARTIST, tags.artist}, {SF_STR_ALBUM, tags.album}};
+    for (const auto& [type, text] : strings) {
+        const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+        if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)
+            Fail();
+    }
 }
 
 void SoundFileOutput::Write(std::span<const float> samples) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportText.h"
 #include "OutputFormat.h"
 #include "RemoveOnSignal.h"
 #include "platform/ReplaceFile.h"
@@ -22,6 +23,9 @@ class SoundFileOutput {
     // `frames`: the file's length, known before the first sample (it decides RF64).
     SoundFileOutput(const QString& path, const OutputFormat& format, int rate, long long frames);
 
+    // Writes the tags that are not empty, in the kind's own form (INFO in WAV, comments
+    // in FLAC and Ogg, ID3v1 in Latin-1 in MP3). Before the first Write().
+    void SetTags(const ExportTags& tags);
     // Appends `samples` (each within -1 to 1).
     void Write(std::span<const float> samples);
     // Completes the file and moves it to the path.
@@ -31,6 +35,7 @@ class SoundFileOutput {
     [[noreturn]] void Fail();
 
     QString path_;
+    int format_; // libsndfile's format
     FileReplacement file_;
     RemoveOnSignal removeOnSignal_{file_.TemporaryPath()};
     // Closed before the file is discarded, also when the constructor fails.

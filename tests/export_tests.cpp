@@ -346,6 +346,42 @@ TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
     EXPECT_EQ(SoundFileFormat(flac, 192000LL * 3600 * 6), flac.soundFileFormat);
 }
 
+struct TagCase {
+    const char* extension;
+    bool latin1; // the kind's tags hold Latin-1 text (an MP3's ID3v1)
+};
+
+class TagsTest : public ExportTest, public testing::WithParamInterface<TagCase> {};
+
+TEST_P(TagsTest, TitleArtistAndAlbumReadBack) {
+    const TagCase& c = GetParam();
+    WriteFile("paris.txt", "PARIS");
+    const QString name = QStringLiteral("paris.") + c.extension;
+    const QString title = QString::fromUtf8("Lesson 1: \u00c9l\u00e8ves");
+    const Result result = Run({"--export", name, "--title", title, "--artist", "Sindrel", "--album",
+                               "Morse course", "paris.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    const auto tag = [&](int type) {
+        const char* text = sf_get_string(file, type);
+        return text == nullptr ? QString()
+               : c.latin1      ? QString::fromLatin1(text)
+                               : QString::fromUtf8(text);
+    };
+    EXPECT_EQ(tag(SF_STR_TITLE), title);
+    EXPECT_EQ(tag(SF_STR_ARTIST), "Sindrel");
+    EXPECT_EQ(tag(SF_STR_ALBUM), "Morse course");
+    sf_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TagsTest,
+                         testing::Values(TagCase{"wav", false}, TagCase{"flac", false},
+                                         TagCase{"ogg", false}, TagCase{"opus", false},
+                                         TagCase{"mp3", true}),
+                         [](const auto& row) { return std::string(row.param.extension); });
+
 TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
     WriteFile("text.txt", "CQ CQ DE SINDREL 599 TU\nThe quick brown fox.");
     for (const char* name : {"first.wav", "second.wav", "first.flac", "second.flac"})
