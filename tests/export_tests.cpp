@@ -1,6 +1,7 @@
 // The command-line export, run on the real program in a folder of its own.
 #include "export/OutputFormat.h"
 #include "settings/SettingsStore.h"
+#include "support/SmallDisk.h"
 #include "support/ToneEdges.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sndfile.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -573,38 +572,14 @@ INSTANTIATE_TEST_SUITE_P(
                                QString(250, 'n') + ".wav", 0644}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Every kind onto a full disk: a 64 KiB tmpfs, mounted in a mount namespace of this
-// process's own (the program inherits it), holding the old file.
-class FullDiskTest : public ExportTest, public testing::WithParamInterface<const char*> {
-  protected:
-    void TearDown() override {
-        if (!mounted_.isEmpty())
-            ::umount2(mounted_.constData(), MNT_DETACH);
-    }
-    bool MountFullDisk() {
-        const QByteArray disk = QFile::encodeName(Path("disk"));
-        if (!QDir(folder.path()).mkdir("disk") || ::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("sindrel-full-disk", disk.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64k") != 0)
-            return false;
-        mounted_ = disk;
-        return true;
-    }
-    void FillTheDisk() const {
-        QFile filler(Path("disk/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size()) {
-        }
-    }
-
-  private:
-    QByteArray mounted_;
-};
+// Every kind onto a full disk, a small disk holding the old file (the program inherits
+// the mount).
+class FullDiskTest : public ExportTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
-    if (!MountFullDisk())
+    ASSERT_TRUE(QDir(folder.path()).mkdir("disk"));
+    const SmallDisk disk(Path("disk"));
+    if (!disk.Mounted())
         GTEST_SKIP() << "no private mount namespace (" << std::strerror(errno) << "): needs root";
     QByteArray text;
     while (text.size() < 1938)
@@ -612,7 +587,7 @@ TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
     WriteFile("text.txt", text);
     const QString output = QStringLiteral("disk/lesson.") + GetParam();
     WriteFile(output, "the old lesson");
-    FillTheDisk();
+    disk.Fill();
     const QStringList before = QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden);
 
     const Result result = Run({"--export", output, "text.txt"});

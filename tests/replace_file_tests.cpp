@@ -2,6 +2,7 @@
 // what is refused, and that a failure leaves the old file and nothing else.
 #include "platform/ReplaceFile.h"
 #include "support/FilePermissions.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,26 +47,21 @@ class ReplaceFixture {
         return QDir(Path(sub)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                          QDir::System);
     }
-    // Makes `sub` a 64 KiB tmpfs, mounted in a mount namespace of this process's own, and
-    // fills it up. False when this process may not mount.
+    // Makes `sub` a small disk holding old.txt, and fills it. False when this process
+    // may not mount.
     bool MountFullDisk(const QString& sub) {
-        if (!QDir(folder.path()).mkdir(sub) || ::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("sindrel-full-disk", Native(sub).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64k") != 0)
+        if (!QDir(folder.path()).mkdir(sub))
             return false;
-        mounted = Native(sub);
+        disk = std::make_unique<SmallDisk>(Path(sub));
+        if (!disk->Mounted())
+            return false;
         Write(sub + "/old.txt", OldBytes);
-        const int fd = ::open(Native(sub + "/filler").constData(), O_WRONLY | O_CREAT, 0644);
-        const std::string page(4096, 'f');
-        while (::write(fd, page.data(), page.size()) > 0) {
-        }
-        ::close(fd);
+        disk->Fill();
         return true;
     }
 
     QTemporaryDir folder;
-    QByteArray mounted;
+    std::unique_ptr<SmallDisk> disk;
 };
 
 struct Case {
@@ -223,8 +218,6 @@ TEST_P(ReplaceFileTest, EndsAsTheCaseSaysAndLeavesNoTemporaryFile) {
     c.check(f, name);
     EXPECT_EQ(f.Entries(sub), expected) << "no temporary file is left";
     ::chmod(f.Native("locked").constData(), 0755);
-    if (!f.mounted.isEmpty())
-        ::umount2(f.mounted.constData(), MNT_DETACH);
     ::umask(mask);
 }
 
