@@ -5,7 +5,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,18 @@ QString FromStartFolder(const QString& path) {
     if (start.isEmpty() || path.isEmpty() || path == QStringLiteral("-"))
         return path;
     return QDir(start).absoluteFilePath(path);
+}
+
+// Whether the text to read and the file to write are one file (links followed, standard
+// input included): the export would replace the text it is reading.
+bool IsSameFile(const QString& textPath, const QString& output) {
+    struct stat text {
+    }, out{};
+    const bool textFound = textPath.isEmpty() || textPath == QStringLiteral("-")
+                               ? ::fstat(STDIN_FILENO, &text) == 0
+                               : ::stat(QFile::encodeName(textPath).constData(), &text) == 0;
+    return textFound && ::stat(QFile::encodeName(output).constData(), &out) == 0 &&
+           text.st_dev == out.st_dev && text.st_ino == out.st_ino;
 }
 
 int UsageError(const QCommandLineParser& parser, const QString& reason) {
@@ -39,7 +53,8 @@ int RunCommandLine(int argc, char* argv[]) {
     parser.setApplicationDescription(
         QStringLiteral("Plays text as Morse code. Without options it opens its window; with "
                        "--export it renders the text to an audio file."));
-    const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Show this usage."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this usage."));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Show the program's version."));
     const QCommandLineOption exportTo(
@@ -52,7 +67,16 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("HZ"), QStringLiteral("48000"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Show no progress while exporting."));
-    parser.addOptions({help, version, exportTo, rate, quiet});
+    const QCommandLineOption title(QStringLiteral("title"),
+                                   QStringLiteral("The title written into OUT."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption artist(QStringLiteral("artist"),
+                                    QStringLiteral("The artist written into OUT."),
+                                    QStringLiteral("TEXT"));
+    const QCommandLineOption album(QStringLiteral("album"),
+                                   QStringLiteral("The album written into OUT."),
+                                   QStringLiteral("TEXT"));
+    parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -91,7 +115,10 @@ int RunCommandLine(int argc, char* argv[]) {
     if (const QString problem = RateProblem(*format, request.rate); !problem.isEmpty())
         return UsageError(parser, problem + QLatin1Char('.'));
     request.textPath = texts.isEmpty() ? QString() : FromStartFolder(texts.first());
+    if (IsSameFile(request.textPath, request.output))
+        return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
+    request.tags = {parser.value(title), parser.value(artist), parser.value(album)};
     // Settings.dat and the tones are found where the window finds them.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");
     return ExportText(request);

@@ -1,11 +1,16 @@
 // Renders a long text with the real program to WAV and to OGG and prints, for each, the
 // audio's duration, the wall time, how many times faster than real time the render ran
 // and the program's peak memory. Two text lengths show whether the memory grows with
-// the text.
+// the text. Then it measures the preparation of a 60 MB text (reading, decoding, counting)
+// up to the moment the output file is opened: its time and the peak memory until then.
+// Last, when ebook2cw is installed, both export the same text to OGG and MP3.
 //   export_bench <Sindrel> [characters]   (default 100000)
+#include "settings/SettingsStore.h"
+
 #include <sndfile.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,15 +41,22 @@ std::string MakeText(long characters) {
     return text;
 }
 
-bool Render(const char* program, const std::filesystem::path& text,
-            const std::filesystem::path& out, Measured& measured) {
-    const auto start = std::chrono::steady_clock::now();
+// Starts the program exporting `text` to `out`; the child's id, or -1.
+pid_t StartExport(const char* program, const std::filesystem::path& text,
+                  const std::filesystem::path& out) {
     const pid_t child = fork();
     if (child == 0) {
         execl(program, program, "--export", out.c_str(), "--quiet", text.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
+    return child;
+}
+
+bool Render(const char* program, const std::filesystem::path& text,
+            const std::filesystem::path& out, Measured& measured) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = StartExport(program, text, out);
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
@@ -58,6 +71,118 @@ bool Render(const char* program, const std::filesystem::path& text,
         return false;
     sf_close(file);
     measured.audioSeconds = static_cast<double>(info.frames) / info.samplerate;
+    return true;
+}
+
+// Starts an export of `text` and stops it once its output file has been opened, which
+// happens when the text is ready to be keyed. False when the program ended first.
+bool Prepare(const char* program, const std::filesystem::path& text,
+             const std::filesystem::path& out, Measured& measured) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = StartExport(program, text, out);
+    if (child < 0)
+        return false;
+    const auto outputOpened = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(out.parent_path()))
+            if (entry.path() != text && entry.is_regular_file() && entry.file_size() > 0)
+                return true;
+        return false;
+    };
+    int status = 0;
+    rusage usage{};
+    while (!outputOpened()) {
+        if (wait4(child, &status, WNOHANG, &usage) == child)
+            return false;
+        usleep(2000);
+    }
+    measured.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kill(child, SIGKILL);
+    if (wait4(child, &status, 0, &usage) != child)
+        return false;
+    measured.peakKilobytes = usage.ru_maxrss;
+    return true;
+}
+
+// Runs `arguments` (the program looked up on PATH) with HOME set to `home`, so that it
+// keeps its configuration there; the wall time in seconds, or a negative value on failure.
+double TimedRun(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("HOME", home.c_str(), 1);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(126);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The total size of the files in `folder` whose names begin with `prefix`, in bytes.
+std::uintmax_t SizeOf(const std::filesystem::path& folder, const std::string& prefix) {
+    std::uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(prefix))
+            size += entry.file_size();
+    return size;
+}
+
+// Exports the same text with the program and with ebook2cw, another converter of text to
+// Morse audio, at 20 wpm and 48 kHz, to OGG and MP3: the times and sizes side by side.
+// The program runs in a folder of its own with a Settings.dat at 20 wpm.
+bool CompareWithEbook2cw(const char* program, const std::filesystem::path& programFolder,
+                         const std::filesystem::path& work, long characters) {
+    if (std::system("command -v ebook2cw >/dev/null 2>&1") != 0) {
+        std::printf("\nebook2cw is not installed: no side-by-side figures\n");
+        return true;
+    }
+    const std::filesystem::path folder = work / "compare";
+    std::filesystem::create_directories(folder / "Tones");
+    std::filesystem::copy_file(programFolder / "Tones/Tone001.wav", folder / "Tones/Tone001.wav");
+    StoredSettings settings = StoredSettings::Defaults();
+    settings[Setting::SpeedPreset] = 5; // Custom
+    settings[Setting::DotLength] = 60;  // PARIS timing at 20 wpm
+    settings[Setting::DashLength] = 180;
+    settings[Setting::DotDashPause] = 60;
+    settings[Setting::LetterPause] = 180;
+    settings[Setting::SpacePause] = 60; // with the letter pauses on either side: 7 dots
+    std::ofstream(folder / "Settings.dat") << FormatSettingsStore(settings);
+    if (chdir(folder.c_str()) != 0)
+        return false;
+    const std::filesystem::path text = folder / "text.txt";
+    std::ofstream(text) << MakeText(characters);
+    std::printf("\nside by side with ebook2cw, %ld characters, 20 wpm, 48 kHz\n", characters);
+    std::printf("%-6s %10s %10s %8s %12s %12s %8s\n", "kind", "ours (s)", "its (s)", "ratio",
+                "ours (KiB)", "its (KiB)", "ratio");
+    for (const char* kind : {"ogg", "mp3"}) {
+        Measured ours;
+        if (!Render(program, text, folder / (std::string("ours.") + kind), ours))
+            return false;
+        std::vector<std::string> arguments = {
+            "ebook2cw", "-w", "20", "-s", "48000", "-o", (folder / "its").string()};
+        if (kind == std::string("ogg"))
+            arguments.push_back("-O");
+        arguments.push_back(text.string());
+        const double its = TimedRun(arguments, folder);
+        if (its < 0)
+            return false;
+        const auto ourSize = static_cast<double>(SizeOf(folder, "ours."));
+        const auto itsSize = static_cast<double>(SizeOf(folder, "its"));
+        std::printf("%-6s %10.2f %10.2f %8.2f %12.0f %12.0f %8.2f\n", kind, ours.wallSeconds, its,
+                    ours.wallSeconds / its, ourSize / 1024, itsSize / 1024, ourSize / itsSize);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == std::string(".") + kind)
+                std::filesystem::remove(entry.path());
+    }
     return true;
 }
 
@@ -93,6 +218,23 @@ int main(int argc, char* argv[]) {
                         measured.audioSeconds / measured.wallSeconds,
                         static_cast<double>(measured.peakKilobytes) / 1024);
         }
+    }
+
+    constexpr long LongText = 60'000'000;
+    const std::filesystem::path prepared = work / "prepared";
+    std::filesystem::create_directories(prepared);
+    const std::filesystem::path text = prepared / "text60MB.txt";
+    std::ofstream(text) << MakeText(LongText);
+    Measured measured;
+    if (!Prepare(program, text, prepared / "out.wav", measured)) {
+        std::fprintf(stderr, "the export of the 60 MB text ended before its output\n");
+        return 1;
+    }
+    std::printf("\npreparation of a %ld-character text: %.2f s, peak %.1f MiB\n", LongText,
+                measured.wallSeconds, static_cast<double>(measured.peakKilobytes) / 1024);
+    if (!CompareWithEbook2cw(program, folder, work, characters)) {
+        std::fprintf(stderr, "the side-by-side exports failed\n");
+        return 1;
     }
     std::filesystem::remove_all(work);
     return 0;

@@ -8,10 +8,12 @@ void ExportProgress::Update(long long done, double audioSeconds) {
         return;
     lastDrawn_ = now;
     shown_ = true;
-    const long long percent = total_ > 0 ? done * 100 / total_ : 100;
+    // Tenths of a percent, truncated: a long text's line moves from its first minute.
+    const long long permille = total_ > 0 ? done * 1000 / total_ : 1000;
     const auto seconds = static_cast<long long>(audioSeconds);
-    std::fprintf(stderr, "\r%3lld%%  %lld of %lld characters  %lld:%02lld:%02lld of audio", percent,
-                 done, total_, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    std::fprintf(stderr, "\r%3lld.%lld%%  %lld of %lld characters  %lld:%02lld:%02lld of audio",
+                 permille / 10, permille % 10, done, total_, seconds / 3600, seconds / 60 % 60,
+                 seconds % 60);
     std::fflush(stderr);
 }
 

@@ -12,7 +12,7 @@
 #include "sound/WaveFile.h"
 #include "sound/WaveFormat.h"
 
-#include <QFile>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -20,20 +20,21 @@ namespace {
 // The flags the window loads the tone with.
 constexpr std::uint32_t ToneFlags = BufferFrequencyControl | BufferPanControl | BufferVolumeControl;
 
-QString ReadInput(const QString& path) {
-    if (!path.isEmpty() && path != QStringLiteral("-"))
-        return ReadTextFile(path);
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        throw FrameworkError(QStringLiteral("Cannot read standard input"));
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        throw FrameworkError(QStringLiteral("Cannot read standard input"));
-    // Line breaks as a text file's: CR LF and lone CR become one.
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+// UTF-16 units of the text turned into the run's form at a time: that form takes four
+// bytes a character, so a long text is never held in it whole.
+constexpr qsizetype PieceUnits = 64 * 1024;
+
+// Calls `key` with each character of `boxText` as the run walks it (InputTextOf), a
+// piece at a time; a piece never ends inside a surrogate pair.
+template <class Key> void ForEachRunCharacter(const QString& boxText, Key key) {
+    for (qsizetype start = 0; start < boxText.size();) {
+        qsizetype end = std::min(start + PieceUnits, boxText.size());
+        if (end < boxText.size() && boxText[end - 1].isHighSurrogate())
+            ++end;
+        for (char32_t letter : InputTextOf(boxText.sliced(start, end - start)))
+            key(letter);
+        start = end;
+    }
 }
 
 void Report(const QString& message) {
@@ -46,7 +47,7 @@ int ExportText(const ExportRequest& request) {
     ExportProgress progress(0, false);
     try {
         // The run walks the text as the window's input box holds it.
-        const std::u32string text = InputTextOf(BoxPlainText(ReadInput(request.textPath)));
+        const QString text = BoxPlainText(ReadTextInput(request.textPath));
 
         const SettingsFile store =
             LoadSettingsFile(request.programFolder + QStringLiteral("Settings.dat"));
@@ -54,6 +55,17 @@ int ExportText(const ExportRequest& request) {
             Report(QStringLiteral("Settings were not loaded; the initial settings apply."));
         const KeyingValues keying = KeyingOf(store.settings);
         const int letterPause = store.settings[Setting::LetterPause];
+
+        // Keyed once without sound first: the file's kind may depend on its length.
+        long long length = 0;
+        RunLength runLength;
+        ForEachRunCharacter(text, [&](char32_t letter) {
+            ++length;
+            KeyLetter(letter, keying, runLength);
+            runLength.Pause(letterPause);
+        });
+        if (length == 0)
+            throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
 
         const Clock::TimePoint origin{};
         const auto mixer = std::make_shared<Mixer>(
@@ -65,16 +77,18 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
-        SoundFileOutput output(request.output, request.format, request.rate);
+        SoundFileOutput output(request.output, request.format, request.rate,
+                               OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
+        output.SetTags(request.tags);
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
-        progress = ExportProgress(static_cast<long long>(text.size()), request.progress);
+        progress = ExportProgress(length, request.progress);
         long long done = 0;
-        for (char32_t letter : text) {
+        ForEachRunCharacter(text, [&](char32_t letter) {
             KeyLetter(letter, keying, run);
             run.Pause(letterPause);
             progress.Update(++done, run.RenderedSeconds());
-        }
+        });
         run.Finish();
         progress.Update(done, run.RenderedSeconds());
         progress.End();

@@ -4,6 +4,13 @@
 
 #include <QString>
 
+// What the file says about itself, where its kind carries it; empty fields are left out.
+struct ExportTags {
+    QString title;
+    QString artist;
+    QString album;
+};
+
 // One export, as the command line asks for it.
 struct ExportRequest {
     QString output;        // the sound file to write
@@ -12,6 +19,7 @@ struct ExportRequest {
     int rate = 48000;      // output frames per second
     bool progress = false; // show the progress line on standard error
     QString programFolder; // where Settings.dat and Tones/ are, ending in '/'
+    ExportTags tags;       // written into the file
 };
 
 // Renders what the window would play for the text, with the settings of the program

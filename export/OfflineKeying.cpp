@@ -36,8 +36,12 @@ void OfflineKeying::Pause(int ms) {
 }
 
 void OfflineKeying::Finish() {
-    const std::chrono::duration<double> seconds = elapsed_;
-    RenderUntil(std::llround(seconds.count() * mixer_.Rate()));
+    RenderUntil(FramesOf(elapsed_, mixer_.Rate()));
+}
+
+std::int64_t OfflineKeying::FramesOf(Clock::Duration length, int rate) {
+    const std::chrono::duration<double> seconds = length;
+    return std::llround(seconds.count() * rate);
 }
 
 double OfflineKeying::RenderedSeconds() const {

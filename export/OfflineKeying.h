@@ -35,6 +35,9 @@ class OfflineKeying : public KeyingActions {
     // Audio time rendered so far, in seconds.
     double RenderedSeconds() const;
 
+    // The frames a run of `length` comes to at `rate` Hz, as Finish() renders them.
+    static std::int64_t FramesOf(Clock::Duration length, int rate);
+
   private:
     std::int64_t FrameAt(Clock::Duration time) const;
     void RenderUntil(std::int64_t frame);
@@ -46,4 +49,17 @@ class OfflineKeying : public KeyingActions {
     Clock::Duration elapsed_{};
     std::int64_t rendered_ = 0;
     std::vector<float> block_;
+};
+
+// The length of a run, keyed without rendering: what an OfflineKeying's time comes to
+// after the same calls.
+class RunLength : public KeyingActions {
+  public:
+    void DrawSymbol(int, Colour) override {}
+    void PlayTone(int, int duration) override { elapsed_ += Milliseconds(duration); }
+    void Pause(int ms) override { elapsed_ += Milliseconds(ms); }
+    Clock::Duration Elapsed() const { return elapsed_; }
+
+  private:
+    Clock::Duration elapsed_{};
 };

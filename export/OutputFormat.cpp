@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <sndfile.h>
+#include <span>
 
 namespace {
 
 const std::array<OutputFormat, 5> Formats = {{
-    // RF64, which becomes a plain WAV file when it ends up below 4 GiB: a longer plain
-    // WAV file's sizes would wrap round and leave a file that plays only part of the text.
-    {"wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+    // Plain WAV with the PCM format tag, which every reader takes; RF64 past 4 GiB
+    // (SoundFileFormat).
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
     {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
     {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
     {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
@@ -19,6 +20,30 @@ const std::array<OutputFormat, 5> Formats = {{
 }};
 
 constexpr std::array<int, 5> OpusRates = {8000, 12000, 16000, 24000, 48000};
+constexpr std::array<int, 9> Mp3Rates = {8000,  11025, 12000, 16000, 22050,
+                                         24000, 32000, 44100, 48000};
+
+// The encoders that take only some rates: libsndfile's own check lets the others through,
+// and they would fail only once the whole text has been read.
+struct RateList {
+    int subtype;
+    const char* name;
+    std::span<const int> rates;
+};
+const std::array<RateList, 2> RateLists = {{
+    {SF_FORMAT_OPUS, "Opus", OpusRates},
+    {SF_FORMAT_MPEG_LAYER_III, "MP3", Mp3Rates},
+}};
+
+// "Opus takes --rate 8000, 12000, 16000, 24000 or 48000".
+QString RateListText(const RateList& list) {
+    QStringList rates;
+    for (int rate : list.rates)
+        rates << QString::number(rate);
+    const QString last = rates.takeLast();
+    return QStringLiteral("%1 takes --rate %2 or %3")
+        .arg(QLatin1String(list.name), rates.join(QStringLiteral(", ")), last);
+}
 
 } // namespace
 
@@ -30,6 +55,16 @@ std::optional<OutputFormat> OutputFormatOf(const QString& path) {
     return std::nullopt;
 }
 
+int SoundFileFormat(const OutputFormat& format, long long frames) {
+    // A plain WAV file's sizes are 32 bits: a longer one would wrap round and leave a
+    // file that plays only part of the text. The header takes well under a kilobyte.
+    constexpr long long LargestWaveData = 0xFFFFFFFFLL - 1024;
+    if ((format.soundFileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+        frames * 2 > LargestWaveData)
+        return SF_FORMAT_RF64 | (format.soundFileFormat & SF_FORMAT_SUBMASK);
+    return format.soundFileFormat;
+}
+
 QString SupportedExtensions() {
     QStringList names;
     for (const OutputFormat& format : Formats)
@@ -38,9 +73,10 @@ QString SupportedExtensions() {
 }
 
 QString RateProblem(const OutputFormat& format, int rate) {
-    if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS &&
-        std::find(OpusRates.begin(), OpusRates.end(), rate) == OpusRates.end())
-        return QStringLiteral("Opus takes --rate 8000, 12000, 16000, 24000 or 48000");
+    for (const RateList& list : RateLists)
+        if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == list.subtype &&
+            std::find(list.rates.begin(), list.rates.end(), rate) == list.rates.end())
+            return RateListText(list);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;

@@ -12,9 +12,14 @@ struct OutputFormat {
 // The kind `path`'s extension names (any case), or none for an extension not written.
 std::optional<OutputFormat> OutputFormatOf(const QString& path);
 
+// libsndfile's format for a mono file of `frames` 16-bit frames of `format`: a .wav
+// whose data would pass 4 GiB becomes RF64, decided before the first sample.
+int SoundFileFormat(const OutputFormat& format, long long frames);
+
 // The extensions written, for messages: ".wav, .flac, .ogg, .opus, .mp3".
 QString SupportedExtensions();
 
 // Why `format` cannot be written at `rate` Hz, or an empty text when it can: Opus takes
-// only 8, 12, 16, 24 and 48 kHz, and the installed libsndfile must support the kind.
+// only 8, 12, 16, 24 and 48 kHz, MP3 only 8 to 48 kHz in its nine rates, and the installed
+// libsndfile must support the kind.
 QString RateProblem(const OutputFormat& format, int rate);

@@ -2,75 +2,104 @@
 
 #include "platform/FrameworkError.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <cstdio>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-QString CannotCreate(const QString& path) {
-    return QStringLiteral("Cannot create file %1").arg(path);
+FileReplacement& FileOf(void* user) {
+    return *static_cast<FileReplacement*>(user);
+}
+
+// libsndfile reaches the file only through these: writes go through the replacement's
+// checked writes, so an encoder that ignores a failed write cannot hide it.
+sf_count_t Length(void* user) {
+    struct stat status {};
+    return ::fstat(FileOf(user).Descriptor(), &status) == 0 ? status.st_size : -1;
+}
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    return ::lseek(FileOf(user).Descriptor(), offset, whence);
+}
+sf_count_t Read(void* data, sf_count_t count, void* user) {
+    const ssize_t read = ::read(FileOf(user).Descriptor(), data, static_cast<size_t>(count));
+    return read < 0 ? 0 : read;
+}
+// A failed write still answers "all written": the replacement keeps the failure and the
+// output checks it after every call into libsndfile. The encoder then ends through
+// sf_close, which frees everything, and not through its error paths, some of which leak.
+sf_count_t Write(const void* data, sf_count_t count, void* user) {
+    FileOf(user).Write(
+        QByteArrayView(static_cast<const char*>(data), static_cast<qsizetype>(count)));
+    return count;
+}
+sf_count_t Tell(void* user) {
+    return ::lseek(FileOf(user).Descriptor(), 0, SEEK_CUR);
+}
+
+SF_VIRTUAL_IO CheckedIo = {Length, Seek, Read, Write, Tell};
+
+QString StatusMessage(const QString& path, const ReplaceStatus& status) {
+    const QString what = status == ReplaceStatus::WriteFailed
+                             ? QStringLiteral("Cannot write file")
+                             : QStringLiteral("Cannot create file");
+    return QStringLiteral("%1 %2: %3").arg(what, path, status.Reason());
 }
 
 } // namespace
 
-SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate)
-    : path_(path) {
-    const QFileInfo target(path);
-    if (target.isDir())
-        throw FrameworkError(CannotCreate(path));
-    file_.setFileTemplate(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!file_.open())
-        throw FrameworkError(CannotCreate(path));
-    // A new file gets the permissions files are usually created with, not the
-    // temporary file's owner-only ones.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file_.handle(), 0666 & ~mask);
+SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
+                                 long long frames)
+    : path_(path), format_(format.soundFileFormat), file_(path) {
+    if (file_.Status() != ReplaceStatus::Replaced)
+        throw FrameworkError(StatusMessage(path_, file_.Status()));
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    info.format = format.soundFileFormat;
-    sound_ = sf_open_fd(file_.handle(), SFM_WRITE, &info, SF_FALSE);
-    if (!sound_)
-        throw FrameworkError(QStringLiteral("Failed to encode %1: %2")
-                                 .arg(path, QString::fromUtf8(sf_strerror(nullptr))));
-    if ((format.soundFileFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
-        sf_command(sound_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    info.format = SoundFileFormat(format, frames);
+    sound_.reset(sf_open_virtual(&CheckedIo, SFM_WRITE, &info, &file_));
+    if (!sound_ || file_.Status() != ReplaceStatus::Replaced)
+        Fail();
     // Samples at full scale stay at full scale rather than wrapping round.
-    sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(sound_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
-SoundFileOutput::~SoundFileOutput() {
-    if (sound_)
-        sf_close(sound_);
+void SoundFileOutput::Closer::operator()(sf_private_tag* sound) const {
+    sf_close(sound);
+}
+
+void SoundFileOutput::SetTags(const ExportTags& tags) {
+    // libsndfile writes an MP3's tags as ID3v1, whose text is Latin-1.
+    const bool latin1 = (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const std::pair<int, const QString&> strings[] = {
+        {SF_STR_TITLE, tags.title}, {SF_STR_ARTIST, tags.artist}, {SF_STR_ALBUM, tags.album}};
+    for (const auto& [type, text] : strings) {
+        const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+        if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)
+            Fail();
+    }
 }
 
 void SoundFileOutput::Write(std::span<const float> samples) {
     const auto frames = static_cast<sf_count_t>(samples.size());
-    if (sf_writef_float(sound_, samples.data(), frames) != frames)
-        FailEncoding();
+    if (sf_writef_float(sound_.get(), samples.data(), frames) != frames ||
+        file_.Status() != ReplaceStatus::Replaced)
+        Fail();
 }
 
 void SoundFileOutput::Commit() {
-    const int closed = sf_close(sound_);
-    sound_ = nullptr;
-    if (closed != 0)
-        FailEncoding();
-    if (!file_.flush() || ::fsync(file_.handle()) != 0)
-        throw FrameworkError(CannotCreate(path_));
-    // rename() replaces an existing file in one step; QFile::rename would refuse it.
-    if (std::rename(QFile::encodeName(file_.fileName()).constData(),
-                    QFile::encodeName(path_).constData()) != 0)
-        throw FrameworkError(CannotCreate(path_));
-    file_.setAutoRemove(false);
+    const int closed = sf_close(sound_.release());
+    if (closed != 0 || file_.Status() != ReplaceStatus::Replaced)
+        Fail();
+    if (const ReplaceStatus status = file_.Commit(); status != ReplaceStatus::Replaced)
+        throw FrameworkError(StatusMessage(path_, status));
 }
 
-void SoundFileOutput::FailEncoding() {
-    const QString reason = QString::fromUtf8(sf_strerror(sound_));
+void SoundFileOutput::Fail() {
+    // A failed write is the cause whatever the encoder made of it.
+    if (file_.Status() != ReplaceStatus::Replaced)
+        throw FrameworkError(StatusMessage(path_, file_.Status()));
+    const QString reason = QString::fromUtf8(sf_strerror(sound_.get()));
     throw FrameworkError(QStringLiteral("Failed to encode %1: %2").arg(path_, reason));
 }

@@ -1,36 +1,46 @@
 #pragma once
 
+#include "ExportText.h"
 #include "OutputFormat.h"
+#include "RemoveOnSignal.h"
+#include "platform/ReplaceFile.h"
 
 #include <QString>
-#include <QTemporaryFile>
-#include <cstdint>
 #include <memory>
 #include <span>
 
 struct sf_private_tag;
 
-// A mono sound file written through libsndfile into a temporary file beside its path,
-// which takes the path's place only once it is complete: a failure leaves no file
+// A mono sound file written through libsndfile into a FileReplacement of its path:
+// every byte the encoder writes goes through the replacement's checked writes, and the
+// file takes the path's place only once it is complete, so a failure leaves no file
 // behind and an existing file untouched. Throws FrameworkError "Cannot create file
-// <path>" when the file cannot be written and "Failed to encode <path>: <reason>" when
-// the encoder fails.
+// <path>: <reason>" when the file cannot be made, "Cannot write file <path>: <reason>"
+// when a write fails (a full disk) and "Failed to encode <path>: <reason>" when the
+// encoder itself fails.
 class SoundFileOutput {
   public:
-    SoundFileOutput(const QString& path, const OutputFormat& format, int rate);
-    ~SoundFileOutput();
-    SoundFileOutput(const SoundFileOutput&) = delete;
-    SoundFileOutput& operator=(const SoundFileOutput&) = delete;
+    // `frames`: the file's length, known before the first sample (it decides RF64).
+    SoundFileOutput(const QString& path, const OutputFormat& format, int rate, long long frames);
 
+    // Writes the tags that are not empty, in the kind's own form (INFO in WAV, comments
+    // in FLAC and Ogg, ID3v1 in Latin-1 in MP3). Before the first Write().
+    void SetTags(const ExportTags& tags);
     // Appends `samples` (each within -1 to 1).
     void Write(std::span<const float> samples);
     // Completes the file and moves it to the path.
     void Commit();
 
   private:
-    [[noreturn]] void FailEncoding();
+    [[noreturn]] void Fail();
 
     QString path_;
-    QTemporaryFile file_;
-    sf_private_tag* sound_ = nullptr;
+    int format_; // libsndfile's format
+    FileReplacement file_;
+    RemoveOnSignal removeOnSignal_{file_.TemporaryPath()};
+    // Closed before the file is discarded, also when the constructor fails.
+    struct Closer {
+        void operator()(sf_private_tag* sound) const;
+    };
+    std::unique_ptr<sf_private_tag, Closer> sound_;
 };

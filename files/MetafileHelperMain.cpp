@@ -3,6 +3,7 @@
 // Usage: SindrelMetafile emf|wmf, the metafile on standard input; the answer (see
 // MetafileHelper.h) on standard output. Exit status 0 when a picture was sent.
 #include "MetafileHelper.h"
+#include "platform/WriteAll.h"
 
 #include <QGuiApplication>
 #include <cerrno>
@@ -28,22 +29,6 @@ QByteArray ReadInput() {
     return bytes;
 }
 
-// Writes all of `bytes` to standard output.
-bool WriteOutput(const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t count = ::write(STDOUT_FILENO, data, static_cast<size_t>(left));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        data += count;
-        left -= count;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -56,5 +41,5 @@ int main(int argc, char* argv[]) {
     if (!kind)
         return 2;
     const QByteArray answer = MetafileHelperAnswer(ReadInput(), *kind);
-    return !answer.isEmpty() && WriteOutput(answer) ? 0 : 1;
+    return !answer.isEmpty() && WriteAll(STDOUT_FILENO, answer) == 0 ? 0 : 1;
 }

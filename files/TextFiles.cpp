@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <unistd.h>
 
 namespace {
 
@@ -31,8 +32,10 @@ QString DecodeCp1252(const QByteArray& bytes) {
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError())
+    if (utf8.hasError()) {
+        text = QString(); // freed first: the text may be as large as the input box takes
         text = DecodeCp1252(bytes);
+    }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
@@ -49,19 +52,37 @@ bool HasLongUnbrokenRun(const QString& text) {
     return false;
 }
 
-QString ReadTextFile(const QString& path) {
-    const FileBytes file = ReadRegularFile(path, MaxTextFileBytes);
+namespace {
+
+// The text of `file`, read from `name`, or the error that says why there is none; with
+// `reason`, a failure to open names the system's reason.
+QString TextOf(const FileBytes& file, const QString& name, bool reason) {
     switch (file.status) {
     case ReadStatus::Read:
         return DecodeText(file.bytes);
     case ReadStatus::NotRegular:
-        throw FrameworkError("Cannot open file " + path + ": not a regular file");
+        throw FrameworkError("Cannot open file " + name + ": not a regular file");
     case ReadStatus::TooLarge:
-        throw FrameworkError("Cannot open file " + path + ": larger than 64 MiB");
+        throw FrameworkError("Cannot open file " + name + ": larger than 64 MiB");
     case ReadStatus::CannotOpen:
         break;
     }
-    throw FrameworkError("Cannot open file " + path);
+    if (reason && !file.status.Reason().isEmpty())
+        throw FrameworkError("Cannot open file " + name + ": " + file.status.Reason());
+    throw FrameworkError("Cannot open file " + name);
+}
+
+} // namespace
+
+QString ReadTextFile(const QString& path) {
+    return TextOf(ReadRegularFile(path, MaxTextFileBytes), path, false);
+}
+
+QString ReadTextInput(const QString& path) {
+    if (path.isEmpty() || path == QStringLiteral("-"))
+        return TextOf(ReadStream(STDIN_FILENO, MaxTextFileBytes), QStringLiteral("standard input"),
+                      true);
+    return TextOf(ReadRegularFile(path, MaxTextFileBytes), path, true);
 }
 
 void WriteTextFile(const QString& path, const QString& text) {
@@ -71,6 +92,7 @@ void WriteTextFile(const QString& path, const QString& text) {
     case ReplaceStatus::Replaced:
         return;
     case ReplaceStatus::CannotCreate:
+    case ReplaceStatus::NotRegular:
         throw FrameworkError("Cannot create file " + path);
     case ReplaceStatus::WriteFailed:
         break;

@@ -20,6 +20,13 @@ constexpr qint64 MaxTextFileBytes = 64LL * 1024 * 1024;
 // device or socket, and "Cannot open file <path>: larger than 64 MiB".
 QString ReadTextFile(const QString& path);
 
+// Reads the text an export is given: the file at `path`, or standard input for an empty
+// path or "-", decoded as a text file is, to at most 64 MiB either way. Throws
+// FrameworkError as ReadTextFile does, with the system's reason after a file that cannot
+// be opened ("Cannot open file <path>: Permission denied"); standard input is named
+// "standard input".
+QString ReadTextInput(const QString& path);
+
 // Writes `text` to `path` as UTF-8 with CR LF line breaks. The old file is replaced only
 // once the new one is complete and on the disk. Throws FrameworkError "Cannot create file
 // <path>" (also for a target that is not a regular file) or "Failed to Save Stream" (a

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Bytes asked of the system per read when the file's size says nothing (files of the
-// proc file system report 0).
+// Bytes asked of the system per read when the size says nothing (files of the proc file
+// system report 0, pipes have none).
 constexpr qint64 ReadChunk = 64 * 1024;
 
 // Closes the descriptor when the read ends, on every path.
@@ -28,6 +28,39 @@ class Descriptor {
     int fd_;
 };
 
+FileBytes CannotOpen() {
+    return {ReadStatus(ReadStatus::CannotOpen, errno), {}};
+}
+
+// Reads `fd` to its end, up to `maxBytes`, starting with room for `expected` bytes.
+FileBytes ReadToEnd(int fd, qint64 expected, qint64 maxBytes) {
+    FileBytes result{ReadStatus::Read, {}};
+    QByteArray& bytes = result.bytes;
+    qint64 used = 0;
+    // One byte past the limit tells an input that grew, or goes on, past it.
+    bytes.resize(std::min(std::max<qint64>(expected, 0), maxBytes) + 1);
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > maxBytes)
+                return {ReadStatus::TooLarge, {}};
+            bytes.resize(std::min(used + std::max(ReadChunk, used / 2), maxBytes + 1));
+        }
+        const ssize_t count =
+            ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return CannotOpen();
+        if (count == 0)
+            break;
+        used += count;
+    }
+    if (used > maxBytes)
+        return {ReadStatus::TooLarge, {}};
+    bytes.truncate(used);
+    return result;
+}
+
 } // namespace
 
 FileBytes ReadRegularFile(const QString& path, qint64 maxBytes) {
@@ -45,45 +78,26 @@ FileBytes ReadRegularFile(const QString& path, qint64 maxBytes) {
     // effects of its own); checked again on the open file in case it was swapped.
     struct stat status {};
     if (::stat(native.constData(), &status) != 0)
-        return {ReadStatus::CannotOpen, {}};
+        return CannotOpen();
     if (!S_ISREG(status.st_mode))
         return {ReadStatus::NotRegular, {}};
     // Non-blocking: a FIFO put in its place between the two checks opens at once
     // instead of waiting for a writer.
     const Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0)
-        return {ReadStatus::CannotOpen, {}};
+        return CannotOpen();
     if (::fstat(file.Get(), &status) != 0)
-        return {ReadStatus::CannotOpen, {}};
+        return CannotOpen();
     if (!S_ISREG(status.st_mode))
         return {ReadStatus::NotRegular, {}};
     if (status.st_size > maxBytes)
         return {ReadStatus::TooLarge, {}};
+    return ReadToEnd(file.Get(), status.st_size, maxBytes);
+}
 
-    FileBytes result{ReadStatus::Read, {}};
-    QByteArray& bytes = result.bytes;
-    qint64 used = 0;
-    // One byte past the limit tells a file that grew while it was read.
-    const qint64 wanted = std::min<qint64>(status.st_size, maxBytes) + 1;
-    bytes.resize(std::max<qint64>(wanted, 1));
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > maxBytes)
-                return {ReadStatus::TooLarge, {}};
-            bytes.resize(std::min(used + ReadChunk, maxBytes + 1));
-        }
-        const ssize_t count =
-            ::read(file.Get(), bytes.data() + used, static_cast<size_t>(bytes.size() - used));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return {ReadStatus::CannotOpen, {}};
-        if (count == 0)
-            break;
-        used += count;
-    }
-    if (used > maxBytes)
-        return {ReadStatus::TooLarge, {}};
-    bytes.truncate(used);
-    return result;
+FileBytes ReadStream(int fd, qint64 maxBytes) {
+    struct stat status {};
+    const qint64 expected =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : ReadChunk;
+    return ReadToEnd(fd, expected, maxBytes);
 }

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "SystemStatus.h"
+
 #include <QByteArray>
 #include <QString>
 
 // How reading an outside file ended.
-enum class ReadStatus {
+enum class ReadOutcome {
     Read,       // the whole file is in `bytes`
-    CannotOpen, // missing, no access, or a read failed
+    CannotOpen, // missing, no access, or a read failed (Error() says why)
     NotRegular, // a directory, FIFO, device or socket (or a link to one): never read
     TooLarge,   // more than the reader's limit: read no further
+};
+
+// A ReadOutcome with the system's reason for a failure.
+class ReadStatus : public SystemStatus<ReadOutcome> {
+  public:
+    using SystemStatus::SystemStatus;
+    using enum ReadOutcome;
+    // The system's text for Error() ("Permission denied"), empty when there is none.
+    QString Reason() const { return SystemReason(Error()); }
 };
 
 struct FileBytes {
@@ -22,3 +33,7 @@ struct FileBytes {
 // `maxBytes` ends in TooLarge, never in an endless read. Paths beginning with ':' name
 // the program's built-in resources.
 FileBytes ReadRegularFile(const QString& path, qint64 maxBytes);
+
+// Reads the open descriptor `fd` (standard input, a pipe) to its end, up to `maxBytes`
+// bytes: an endless input ends in TooLarge once it passes the limit.
+FileBytes ReadStream(int fd, qint64 maxBytes);

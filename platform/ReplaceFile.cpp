@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "WriteAll.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -27,58 +29,137 @@ fs::path FinalTarget(fs::path path) {
     return {};
 }
 
-// Writes every byte, resuming after partial writes and interruptions.
-bool WriteAll(int fd, QByteArrayView bytes) {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
+// The process's umask, read without changing it: setting it to read it back would
+// change it for every other thread for a moment.
+mode_t CurrentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
     }
-    return true;
+    return 022;
 }
 
-// A new file of a name no other file has, in `folder`; -1 when none can be made.
-int CreateTemporary(const fs::path& folder, const fs::path& name, fs::path& created) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
-        created = folder / (name.string() + "." + suffix.toStdString() + ".tmp");
-        // 0666 less the process's umask, as any new file; changed below when a file is replaced.
-        const int fd =
-            ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+// The name of a temporary file for `name` in `folder`: the name, cut short where the
+// whole would not fit in the folder's longest name, and a random suffix.
+QByteArray TemporaryName(const QByteArray& folder, const QByteArray& name) {
+    const QByteArray suffix =
+        "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
+    long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = 255;
+    qsizetype kept = std::min<qsizetype>(name.size(), longest - suffix.size());
+    // Cut between characters, not inside a UTF-8 sequence.
+    while (kept > 0 && kept < name.size() &&
+           (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    return name.left(kept) + suffix;
 }
 
 } // namespace
 
-ReplaceStatus ReplaceFile(const QString& path, QByteArrayView bytes) {
+QString ReplaceStatus::Reason() const {
+    if (*this == NotRegular)
+        return QStringLiteral("not a regular file");
+    return SystemReason(Error());
+}
+
+FileReplacement::FileReplacement(const QString& path) {
     const fs::path target = FinalTarget(fs::path(QFile::encodeName(path).toStdString()));
-    if (target.empty() || !target.has_filename())
-        return ReplaceStatus::CannotCreate;
+    if (target.empty()) {
+        Fail(ReplaceStatus::CannotCreate, ELOOP);
+        return;
+    }
+    if (!target.has_filename()) {
+        Fail(ReplaceStatus::NotRegular, 0);
+        return;
+    }
+    target_ = QByteArray::fromStdString(target.string());
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return ReplaceStatus::CannotCreate;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::path temporary;
-    const int fd = CreateTemporary(folder, target.filename(), temporary);
-    if (fd < 0)
-        return ReplaceStatus::CannotCreate;
+    if (::stat(target_.constData(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            Fail(ReplaceStatus::NotRegular, 0);
+            return;
+        }
+        mode_ = old.st_mode & 07777;
+    } else {
+        mode_ = 0666 & ~CurrentUmask();
+    }
+    const QByteArray folder =
+        QByteArray::fromStdString(target.has_parent_path() ? target.parent_path().string() : ".");
+    const QByteArray name = QByteArray::fromStdString(target.filename().string());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_ = folder + "/" + TemporaryName(folder, name);
+        // The owner's alone until complete: the permissions it ends with are set last.
+        fd_ = ::open(temporary_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     0600);
+        if (fd_ >= 0 || errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        Fail(ReplaceStatus::CannotCreate, error);
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    Discard();
+}
+
+bool FileReplacement::Write(QByteArrayView bytes) {
+    if (status_ != ReplaceStatus::Replaced || fd_ < 0)
+        return false;
+    if (const int error = WriteAll(fd_, bytes); error != 0) {
+        Fail(ReplaceStatus::WriteFailed, error);
+        return false;
+    }
+    return true;
+}
+
+ReplaceStatus FileReplacement::Commit() {
+    if (status_ != ReplaceStatus::Replaced || fd_ < 0) {
+        Discard();
+        return status_;
+    }
     // The data must be on the disk before the rename makes it the file: otherwise a
     // crash could leave the new name with no content.
-    bool ok = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) &&
-              ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
-        return ReplaceStatus::Replaced;
-    ::unlink(temporary.c_str());
-    return ReplaceStatus::WriteFailed;
+    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
+        Fail(ReplaceStatus::WriteFailed, errno);
+        return status_;
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        Fail(ReplaceStatus::WriteFailed, errno);
+        return status_;
+    }
+    if (::rename(temporary_.constData(), target_.constData()) != 0) {
+        Fail(ReplaceStatus::WriteFailed, errno);
+        return status_;
+    }
+    temporary_.clear();
+    return status_;
+}
+
+void FileReplacement::Fail(ReplaceOutcome outcome, int error) {
+    if (status_ == ReplaceStatus::Replaced)
+        status_ = ReplaceStatus(outcome, error);
+    Discard();
+}
+
+void FileReplacement::Discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+    temporary_.clear();
+}
+
+ReplaceStatus ReplaceFile(const QString& path, QByteArrayView bytes) {
+    FileReplacement replacement(path);
+    replacement.Write(bytes);
+    return replacement.Commit();
 }

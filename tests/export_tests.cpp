@@ -1,5 +1,7 @@
 // The command-line export, run on the real program in a folder of its own.
+#include "export/OutputFormat.h"
 #include "settings/SettingsStore.h"
+#include "support/SmallDisk.h"
 #include "support/ToneEdges.h"
 
 #include <QCoreApplication>
@@ -7,12 +9,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -195,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineTest,
     testing::Values(
         UsageCase{"Help", {"--help"}, 0, "--export <OUT>", ""},
+        UsageCase{"ShortHelp", {"-h"}, 0, "--export <OUT>", ""},
         UsageCase{"Version", {"--version"}, 0, "Sindrel 1.1\n", ""},
         UsageCase{"UnknownOption", {"--bogus"}, 2, "", "Unknown option 'bogus'"},
         UsageCase{"MissingOut", {"--export"}, 2, "", "Missing value after '--export'"},
@@ -216,7 +224,21 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "Opus takes --rate 8000, 12000, 16000, 24000 or 48000"},
-        UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"}),
+        UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"},
+        UsageCase{
+            "Mp3At9000", {"--export", "out.mp3", "--rate", "9000"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At64000", {"--export", "out.mp3", "--rate", "64000"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At88200", {"--export", "out.mp3", "--rate", "88200"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At96000", {"--export", "out.mp3", "--rate", "96000"}, 2, "", "MP3 takes --rate"},
+        UsageCase{
+            "Mp3At192000",
+            {"--export", "out.mp3", "--rate", "192000"},
+            2,
+            "",
+            "MP3 takes --rate 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- What is rendered ---------------------------------------------------------
@@ -293,6 +315,72 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
                                          KindCase{"mp3", 44100, 1152}),
                          [](const auto& row) { return std::string(row.param.extension); });
 
+TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
+    WriteFile("paris.txt", "PARIS");
+    ASSERT_EQ(Run({"--export", "paris.wav", "paris.txt"}).status, 0);
+    const QByteArray bytes = Bytes(Path("paris.wav"));
+    ASSERT_GT(bytes.size(), 44);
+    EXPECT_EQ(bytes.left(4), "RIFF");
+    EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(bytes.mid(16, 4), QByteArray("\x10\0\0\0", 4)) << "a 16-byte format chunk";
+    EXPECT_EQ(bytes.mid(20, 2), QByteArray("\x01\0", 2)) << "WAVE_FORMAT_PCM";
+}
+
+TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
+    const OutputFormat wav = *OutputFormatOf("out.wav");
+    struct Case {
+        const char* name;
+        long long frames;
+        int type;
+    };
+    for (const Case& c : {Case{"OneHour", 48000LL * 3600, SF_FORMAT_WAV},
+                          Case{"JustBelow", (0xFFFFFFFFLL - 1024) / 2, SF_FORMAT_WAV},
+                          Case{"JustAbove", (0xFFFFFFFFLL - 1024) / 2 + 1, SF_FORMAT_RF64},
+                          Case{"SixHoursAt192kHz", 192000LL * 3600 * 6, SF_FORMAT_RF64}}) {
+        const int format = SoundFileFormat(wav, c.frames);
+        EXPECT_EQ(format & SF_FORMAT_TYPEMASK, c.type) << c.name;
+        EXPECT_EQ(format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16) << c.name;
+    }
+    const OutputFormat flac = *OutputFormatOf("out.flac");
+    EXPECT_EQ(SoundFileFormat(flac, 192000LL * 3600 * 6), flac.soundFileFormat);
+}
+
+struct TagCase {
+    const char* extension;
+    bool latin1; // the kind's tags hold Latin-1 text (an MP3's ID3v1)
+};
+
+class TagsTest : public ExportTest, public testing::WithParamInterface<TagCase> {};
+
+TEST_P(TagsTest, TitleArtistAndAlbumReadBack) {
+    const TagCase& c = GetParam();
+    WriteFile("paris.txt", "PARIS");
+    const QString name = QStringLiteral("paris.") + c.extension;
+    const QString title = QString::fromUtf8("Lesson 1: \u00c9l\u00e8ves");
+    const Result result = Run({"--export", name, "--title", title, "--artist", "Sindrel", "--album",
+                               "Morse course", "paris.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    const auto tag = [&](int type) {
+        const char* text = sf_get_string(file, type);
+        return text == nullptr ? QString()
+               : c.latin1      ? QString::fromLatin1(text)
+                               : QString::fromUtf8(text);
+    };
+    EXPECT_EQ(tag(SF_STR_TITLE), title);
+    EXPECT_EQ(tag(SF_STR_ARTIST), "Sindrel");
+    EXPECT_EQ(tag(SF_STR_ALBUM), "Morse course");
+    sf_close(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TagsTest,
+                         testing::Values(TagCase{"wav", false}, TagCase{"flac", false},
+                                         TagCase{"ogg", false}, TagCase{"opus", false},
+                                         TagCase{"mp3", true}),
+                         [](const auto& row) { return std::string(row.param.extension); });
+
 TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
     WriteFile("text.txt", "CQ CQ DE SINDREL 599 TU\nThe quick brown fox.");
     for (const char* name : {"first.wav", "second.wav", "first.flac", "second.flac"})
@@ -302,16 +390,34 @@ TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
     EXPECT_GT(Bytes(Path("first.wav")).size(), 100000);
 }
 
-TEST_F(ExportTest, StandardInputGivesWhatTheFileGives) {
-    WriteFile("text.txt", "Morse \xc3\x9c\r\nZ");
+struct InputCase {
+    const char* name;
+    QByteArray bytes;
+    QByteArray utf8; // the same text in UTF-8 with LF line breaks
+};
+
+class StandardInputTest : public ExportTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(StandardInputTest, GivesWhatTheFileGives) {
+    const InputCase& c = GetParam();
+    WriteFile("text.txt", c.bytes);
+    WriteFile("utf8.txt", c.utf8);
     const Result fromFile = Run({"--export", "file.wav", "text.txt"});
-    ASSERT_EQ(fromFile.status, 0);
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
     EXPECT_TRUE(fromFile.err.isEmpty()) << "no progress when standard error is no terminal";
-    ASSERT_EQ(Run({"--export", "dash.wav", "-"}, "Morse \xc3\x9c\r\nZ").status, 0);
-    ASSERT_EQ(Run({"--export", "none.wav"}, "Morse \xc3\x9c\r\nZ").status, 0);
+    ASSERT_EQ(Run({"--export", "utf8.wav", "utf8.txt"}).status, 0);
+    ASSERT_EQ(Run({"--export", "dash.wav", "-"}, c.bytes).status, 0);
+    ASSERT_EQ(Run({"--export", "none.wav"}, c.bytes).status, 0);
+    EXPECT_EQ(Bytes(Path("file.wav")), Bytes(Path("utf8.wav"))) << "decoded as the text it is";
     EXPECT_EQ(Bytes(Path("dash.wav")), Bytes(Path("file.wav")));
     EXPECT_EQ(Bytes(Path("none.wav")), Bytes(Path("file.wav")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, StandardInputTest,
+    testing::Values(InputCase{"Utf8WithCrLf", "Morse \xc3\x9c\r\nZ", "Morse \xc3\x9c\nZ"},
+                    InputCase{"Windows1252", "CAF\xc9 E\rZ", "CAF\xc3\x89 E\nZ"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, ATextIsKeyedAsTheInputBoxHoldsIt) {
     // The box gives a no-break space back as a space, a line separator as a line break.
@@ -328,7 +434,7 @@ TEST_F(ExportTest, OnATerminalAProgressLineShowsUnlessQuiet) {
     WriteFile("text.txt", "PARIS");
     const Result shown = RunOnTerminal("--export shown.wav text.txt");
     ASSERT_EQ(shown.status, 0) << shown.out.toStdString();
-    EXPECT_TRUE(shown.out.contains("100%  5 of 5 characters  0:00:0")) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("100.0%  5 of 5 characters  0:00:0")) << shown.out.toStdString();
     const Result quiet = RunOnTerminal("--export quiet.wav --quiet text.txt");
     ASSERT_EQ(quiet.status, 0) << quiet.out.toStdString();
     EXPECT_EQ(quiet.out, "");
@@ -355,6 +461,174 @@ TEST_F(ExportTest, WithoutAStoreTheInitialSettingsApply) {
     EXPECT_EQ(static_cast<int>(sound.samples.size()),
               (initial[Setting::DotLength] + initial[Setting::LetterPause]) * 48);
 }
+
+// ---- The output file --------------------------------------------------------------
+
+struct SameFileCase {
+    const char* name;
+    QStringList arguments;
+    bool textOnStandardInput;
+};
+
+class SameFileTest : public ExportTest, public testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(SameFileTest, IsAUsageErrorAndTheTextStays) {
+    const SameFileCase& c = GetParam();
+    WriteFile("same.wav", "PARIS");
+    ASSERT_TRUE(QFile::link("same.wav", Path("link.wav")));
+    if (c.textOnStandardInput) {
+        const QByteArray text = QFile::encodeName(Path("same.wav"));
+        childSetup = [text] { ::dup2(::open(text.constData(), O_RDONLY), STDIN_FILENO); };
+    }
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.err.contains("OUT and TEXT are the same file")) << result.err.toStdString();
+    EXPECT_EQ(Bytes(Path("same.wav")), "PARIS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFileTest,
+    testing::Values(SameFileCase{"SameName", {"--export", "same.wav", "same.wav"}, false},
+                    SameFileCase{"OutThroughALink", {"--export", "link.wav", "same.wav"}, false},
+                    SameFileCase{"TextThroughALink", {"--export", "same.wav", "link.wav"}, false},
+                    SameFileCase{"StandardInput", {"--export", "same.wav"}, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct OutputCase {
+    const char* name;
+    // Prepares the folder; returns the OUT to name.
+    QString (*prepare)(ExportTest& test);
+    QString written; // the file that must hold the export
+    mode_t mode;     // its permissions afterwards
+};
+
+class OutputFileTest : public ExportTest, public testing::WithParamInterface<OutputCase> {
+  public:
+    using ExportTest::childSetup;
+    using ExportTest::Path;
+    using ExportTest::WriteFile;
+};
+
+mode_t ModeOf(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
+}
+
+void SetMode(const QString& path, mode_t mode) {
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+TEST_P(OutputFileTest, IsWrittenAsEverySaveIs) {
+    const OutputCase& c = GetParam();
+    WriteFile("text.txt", "PARIS");
+    const QString output = c.prepare(*this);
+    const Result result = Run({"--export", output, "text.txt"});
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(Decode(Path(c.written)).rate, 48000) << "a sound file";
+    EXPECT_EQ(ModeOf(Path(c.written)) & 07777, c.mode);
+    const QStringList names = Entries();
+    EXPECT_FALSE(names.filter(".tmp").size() > 0) << names.join(' ').toStdString();
+    if (output != c.written) {
+        EXPECT_TRUE(S_ISLNK(ModeOf(Path(output)))) << "the link stays a link";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileTest,
+    testing::Values(OutputCase{"NewFileGetsTheUmask",
+                               [](ExportTest& test) {
+                                   static_cast<OutputFileTest&>(test).childSetup = [] {
+                                       ::umask(027);
+                                   };
+                                   return QString("new.wav");
+                               },
+                               "new.wav", 0640},
+                    OutputCase{"ModeKept",
+                               [](ExportTest& test) {
+                                   auto& fixture = static_cast<OutputFileTest&>(test);
+                                   fixture.WriteFile("old.wav", "the old file");
+                                   SetMode(fixture.Path("old.wav"), 0604);
+                                   return QString("old.wav");
+                               },
+                               "old.wav", 0604},
+                    OutputCase{"ReadOnlyReplacedAndKeptReadOnly",
+                               [](ExportTest& test) {
+                                   auto& fixture = static_cast<OutputFileTest&>(test);
+                                   fixture.WriteFile("old.wav", "the old file");
+                                   SetMode(fixture.Path("old.wav"), 0444);
+                                   return QString("old.wav");
+                               },
+                               "old.wav", 0444},
+                    OutputCase{"LinkWrittenThrough",
+                               [](ExportTest& test) {
+                                   auto& fixture = static_cast<OutputFileTest&>(test);
+                                   fixture.WriteFile("real.wav", "the old file");
+                                   SetMode(fixture.Path("real.wav"), 0600);
+                                   QFile::link("real.wav", fixture.Path("link.wav"));
+                                   return QString("link.wav");
+                               },
+                               "real.wav", 0600},
+                    OutputCase{"LongName", [](ExportTest&) { return QString(250, 'n') + ".wav"; },
+                               QString(250, 'n') + ".wav", 0644}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Every kind onto a full disk, a small disk holding the old file (the program inherits
+// the mount).
+class FullDiskTest : public ExportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("disk"));
+    const SmallDisk disk(Path("disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no private mount namespace (" << std::strerror(errno) << "): needs root";
+    QByteArray text;
+    while (text.size() < 1938)
+        text += "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU\n";
+    WriteFile("text.txt", text);
+    const QString output = QStringLiteral("disk/lesson.") + GetParam();
+    WriteFile(output, "the old lesson");
+    disk.Fill();
+    const QStringList before = QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const Result result = Run({"--export", output, "text.txt"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("No space left on device")) << result.err.toStdString();
+    EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+    EXPECT_EQ(Bytes(Path(output)), "the old lesson");
+    EXPECT_EQ(QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden), before)
+        << "no file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
+                         [](const auto& row) { return std::string(row.param); });
+
+class SignalTest : public ExportTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, AnInterruptedExportLeavesNoFileBehind) {
+    QByteArray text;
+    while (text.size() < 200000)
+        text += "CQ CQ DE SINDREL PARIS 599 TU ";
+    WriteFile("text.txt", text);
+    WriteFile("old.ogg", "the old file");
+    const QStringList before = Entries();
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(SINDREL_PATH, {"--export", "old.ogg", "--quiet", "text.txt"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Signalled once the output's temporary file is being written.
+    while (Entries().size() == before.size() && process.state() == QProcess::Running)
+        QThread::msleep(5);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was signalled";
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+    EXPECT_EQ(Entries(), before) << "no file left behind";
+    EXPECT_EQ(Bytes(Path("old.ogg")), "the old file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
 
 // ---- Failures -----------------------------------------------------------------
 
@@ -407,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(
                         QDir().mkdir(static_cast<FailureTest&>(fixture).Path("folder.wav"));
                         output = "folder.wav";
                     }},
-        FailureCase{"EncoderFails", "Failed to encode",
+        FailureCase{"WriteFails", "Cannot write file old.wav: File too large",
                     [](ExportTest& fixture, QString&, QString&) {
                         // Files of this process may not grow past 64 KiB: a write fails.
                         static_cast<FailureTest&>(fixture).childSetup = [] {
@@ -419,7 +693,41 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TextMissing", "Cannot open file missing.txt",
                     [](ExportTest&, QString&, QString& text) { text = "missing.txt"; }},
         FailureCase{"TextIsAFolder", "Cannot open file Tones",
-                    [](ExportTest&, QString&, QString& text) { text = "Tones"; }}),
+                    [](ExportTest&, QString&, QString& text) { text = "Tones"; }},
+        FailureCase{"EmptyText", "The text is empty",
+                    [](ExportTest& fixture, QString&, QString& text) {
+                        static_cast<FailureTest&>(fixture).WriteFile("empty.txt", "");
+                        text = "empty.txt";
+                    }},
+        FailureCase{"EmptyStandardInput", "The text is empty",
+                    [](ExportTest&, QString&, QString& text) { text = "-"; }},
+        FailureCase{"TextTooLarge", "Cannot open file big.txt: larger than 64 MiB",
+                    [](ExportTest& fixture, QString&, QString& text) {
+                        QFile big(static_cast<FailureTest&>(fixture).Path("big.txt"));
+                        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+                        ASSERT_TRUE(big.resize(70LL * 1024 * 1024));
+                        text = "big.txt";
+                    }},
+        FailureCase{"EndlessStandardInput", "Cannot open file standard input: larger than 64 MiB",
+                    [](ExportTest& fixture, QString&, QString& text) {
+                        text = "-";
+                        static_cast<FailureTest&>(fixture).childSetup = [] {
+                            ::dup2(::open("/dev/zero", O_RDONLY), STDIN_FILENO);
+                        };
+                    }},
+        FailureCase{
+            "OutputIsAFifo", "Cannot create file fifo.wav: not a regular file",
+            [](ExportTest& fixture, QString& output, QString&) {
+                output = "fifo.wav";
+                ::mkfifo(
+                    QFile::encodeName(static_cast<FailureTest&>(fixture).Path(output)).constData(),
+                    0644);
+            }},
+        FailureCase{"OutputIsALinkToADevice", "Cannot create file null.wav: not a regular file",
+                    [](ExportTest& fixture, QString& output, QString&) {
+                        output = "null.wav";
+                        QFile::link("/dev/null", static_cast<FailureTest&>(fixture).Path(output));
+                    }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 int main(int argc, char* argv[]) {
