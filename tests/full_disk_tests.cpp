@@ -2,6 +2,7 @@
 // (so no mount is seen outside it), is the program folder. Each save must fail visibly
 // and leave the old file as it was.
 #include "support/AppFixture.h"
+#include "support/SmallDisk.h"
 
 #include "app/TMainForm.h"
 #include "platform/Bitmap.h"
@@ -12,54 +13,29 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace {
 
 class FullDiskTest : public AppFixture {
   protected:
-    // The program folder becomes a 64 KiB tmpfs. The namespace is this thread's alone
-    // and private, so the mount never propagates to the rest of the system.
+    // The program folder becomes a small tmpfs, before the windows are made.
     void PrepareFolder(const QString& path) override {
-        const QByteArray native = QFile::encodeName(path);
-        if (::unshare(CLONE_NEWNS) != 0)
-            GTEST_SKIP() << "no mount namespace of our own (" << std::strerror(errno)
-                         << "): needs root";
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            GTEST_SKIP() << "mounts cannot be made private (" << std::strerror(errno) << ")";
-        if (::mount("sindrel-full-disk", native.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64k") != 0)
-            GTEST_SKIP() << "tmpfs mount refused (" << std::strerror(errno) << ")";
-        mounted_ = native;
+        disk_ = std::make_unique<SmallDisk>(path);
+        if (!disk_->Mounted())
+            GTEST_SKIP() << "no tmpfs of our own here: needs root";
     }
     void TearDown() override {
         AppFixture::TearDown();
-        if (!mounted_.isEmpty())
-            ::umount2(mounted_.constData(), MNT_DETACH);
+        disk_.reset();
     }
     static QByteArray Read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
     }
-    // Fills the file system until a write fails for lack of space.
-    void FillTheDisk() {
-        const QByteArray filler = QFile::encodeName(folder.path() + "/filler");
-        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        const std::string page(4096, 'f');
-        while (::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
-        }
-        EXPECT_EQ(errno, ENOSPC);
-        ::close(fd);
-    }
+    void FillTheDisk() const { disk_->Fill(); }
 
   private:
-    QByteArray mounted_;
+    std::unique_ptr<SmallDisk> disk_;
 };
 
 TEST_F(FullDiskTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
