@@ -44,14 +44,15 @@ check_files() {
   ! grep -rlF -e "$source" -e "$build" "$prefix" || fail "installed files name the source or build folder"
 }
 
-# desktop-file-validate passes with hints only; warnings and errors fail.
+# desktop-file-validate has nothing to say: no error, warning or hint (a hint about
+# several main categories means the entry shows twice in a menu).
 check_desktop_entry() {
   local entry=$1/share/applications/org.example.Sindrel.desktop report
   report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
-  ! grep -E ': (error|warning):' <<<"$report" || fail "desktop-file-validate found faults"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
   grep -qx 'Exec=sindrel' "$entry" || fail "the entry does not start the launcher"
   grep -qx 'Name=Dorvane' "$entry" || fail "the entry is not named Dorvane"
-  grep -qx 'Categories=Education;AudioVideo;Audio;' "$entry" || fail "the entry's categories"
+  grep -qx 'Categories=Education;Languages;' "$entry" || fail "the entry's categories: one main category, then additional ones"
 }
 
 check_metainfo() {
