@@ -50,17 +50,32 @@ QString TitleOf(MsgDlgType type) {
     return ApplicationTitle();
 }
 
+// Makes `box` at least as wide as the title bar a window manager gives it needs: its title
+// in a bold face beside an icon and three buttons, each about two lines of text wide. A box
+// sized to a short text alone has its title cut off ("S… I").
+void FitTitle(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
+        layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                        layout->rowCount(), 0, 1, layout->columnCount());
+}
+
 } // namespace
 
 void QtDialogService::ShowException(const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ExceptionText(message),
                     QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
 }
 
 MsgDlgBtn QtDialogService::MessageDlg(const QString& text, MsgDlgType type, bool yesNo) {
     QMessageBox box(IconOf(type), TitleOf(type), text,
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    FitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return MsgDlgBtn::mbOK;
@@ -73,6 +88,7 @@ MsgDlgBtn QtDialogService::MessageDlg(const QString& text, MsgDlgType type, bool
 
 void QtDialogService::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
 }
 

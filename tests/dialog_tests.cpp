@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -162,6 +163,41 @@ TEST_F(DialogTest, SavingAPictureWithoutAnExtensionTakesTheChosenKinds) {
         });
         ASSERT_TRUE(service.RunFileDialog(dialog));
         EXPECT_EQ(dialog.FileName, folder.path() + "/" + saved);
+    }
+}
+
+TEST_F(DialogTest, MessageBoxesAreWideEnoughForTheirTitleBars) {
+    QtDialogService service;
+    struct Shown {
+        QString title;
+        int width;
+        int titleWidth;
+    };
+    std::vector<Shown> shown;
+    const auto look = [&shown] {
+        WhenShown<QMessageBox>([&shown](QMessageBox& box) {
+            QFont bold = box.font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            // The title, an icon and three buttons, each as wide as a title bar is high.
+            shown.push_back(
+                {box.windowTitle(), box.width(),
+                 metrics.horizontalAdvance(box.windowTitle()) + 4 * 2 * metrics.height()});
+            box.accept();
+        });
+    };
+    look();
+    service.ShowMessage("Settings saved.");
+    look();
+    service.MessageDlg("No.", MsgDlgType::mtError, false);
+    look();
+    service.MessageDlg("Go?", MsgDlgType::mtConfirmation, true);
+    look();
+    service.ShowException("x");
+    ASSERT_EQ(shown.size(), 4u);
+    for (const Shown& box : shown) {
+        SCOPED_TRACE(box.title.toStdString());
+        EXPECT_GE(box.width, box.titleWidth);
     }
 }
 
