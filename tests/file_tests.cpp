@@ -298,6 +298,11 @@ TEST_F(FileTest, SaveImageWritesEachKindAsItself) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), jpeg) << "a JPEG stays JPEG under a .bmp name";
     EXPECT_FALSE(MainForm->Image1->AutoSize());
+    dialogs.files = {folder.path() + "/photo.png"};
+    MainForm->SaveImageBtn->click();
+    const QImage asPng(folder.path() + "/photo.png", "PNG");
+    EXPECT_EQ(asPng.size(), QSize(8, 4)) << "a .png name gets the picture's pixels as PNG";
+    EXPECT_EQ(asPng.pixel(7, 3), QImage::fromData(jpeg, "JPEG").pixel(7, 3));
 
     MainForm->RichEdit1->setPlainText("e");
     MainForm->GoBtnClick();
