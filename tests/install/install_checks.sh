@@ -194,7 +194,11 @@ check_package() {
   fi
   work=$(mktemp -d)
   trap 'rm -rf "$work"' RETURN
+  # CPack's own install rewrites the build's install manifest with the package's paths;
+  # the manifest of the installation the other checks look at is put back.
+  cp "$build/install_manifest.txt" "$work/install_manifest.txt"
   (cd "$build" && cpack -G DEB -B "$work" >/dev/null 2>&1) || fail "cpack failed"
+  cp "$work/install_manifest.txt" "$build/install_manifest.txt"
   deb=$work/sindrel_1.1-1_$(dpkg --print-architecture).deb
   [ -f "$deb" ] || fail "no package $deb: $(ls "$work")"
 
