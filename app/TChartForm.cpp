@@ -10,6 +10,7 @@
 #include "platform/WindowPlacement.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScrollArea>
 
@@ -19,10 +20,8 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Morse Chart"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(627, 408);
     setFont(WindowFont());
     ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setGeometry(1, 0, 625, 369);
     // The scroll box owns the image before the chart is loaded: a failed load leaks nothing.
     Image1 = new TImage;
     ScrollBox1->setWidget(Image1);
@@ -34,15 +33,36 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
         QStringLiteral("Every letter, figure and sign with its Morse code"));
     ScrollBox1->setAccessibleName(QStringLiteral("Morse chart"));
     BitBtn1 = new TButton(QStringLiteral("&Ok"), this);
-    BitBtn1->setGeometry(276, 376, 75, 25);
     connect(BitBtn1, &TButton::OnClick, this, &QDialog::accept);
     ShowFocusRing(*ScrollBox1);
     ShowFocusRing(*BitBtn1);
     CopyBtn = new TButton(QStringLiteral("&Copy to Clipboard"), this);
-    CopyBtn->setGeometry(508, 375, 109, 25);
     connect(CopyBtn, &TButton::OnClick, this, &TChartForm::CopyBtnClick);
+    LayOut();
     InstallFormKeys(*this);
     CentreOnScreenWhenShown(*this);
+}
+
+void TChartForm::LayOut() {
+    // The whole chart in view, no scrolling; the buttons below it as large as their
+    // captions need in the window's font, and never smaller than the usual 75 × 25.
+    const int frame = 2 * ScrollBox1->frameWidth();
+    ScrollBox1->setGeometry(1, 0, Image1->width() + frame, Image1->height() + frame);
+    const int clientWidth = ScrollBox1->width() + 2;
+    const int top = ScrollBox1->height() + 7;
+    const QSize ok = BitBtn1->sizeHint().expandedTo(QSize(75, 25));
+    const QSize copy = CopyBtn->sizeHint().expandedTo(QSize(75, 25));
+    const int height = std::max(ok.height(), copy.height());
+    BitBtn1->setGeometry((clientWidth - ok.width()) / 2, top, ok.width(), height);
+    CopyBtn->setGeometry(clientWidth - 10 - copy.width(), top, copy.width(), height);
+    setFixedSize(clientWidth, top + height + 7);
+}
+
+void TChartForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The constructor's own font change comes before the controls exist.
+    if (event->type() == QEvent::FontChange && CopyBtn)
+        LayOut();
 }
 
 const Picture& TChartForm::Chart() const {

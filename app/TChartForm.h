@@ -19,10 +19,17 @@ class TChartForm : public QDialog {
     // The chart picture, whose format and palette the code image takes.
     const Picture& Chart() const;
 
-    QScrollArea* ScrollBox1;
-    TImage* Image1;
-    TButton* BitBtn1;
-    TButton* CopyBtn;
+    QScrollArea* ScrollBox1 = nullptr;
+    TImage* Image1 = nullptr;
+    TButton* BitBtn1 = nullptr;
+    TButton* CopyBtn = nullptr;
+
+  protected:
+    // A new font sizes the buttons and the window again.
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void LayOut();
 };
 
 // The one chart window, from start-up to exit.

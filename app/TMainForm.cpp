@@ -144,6 +144,9 @@ void TMainForm::LoadImageBtnClick() {
     if (!OpenPicDlg.Execute())
         return;
     Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+    // The picture is seen whole: the display takes its size, and the scroll box scrolls
+    // over a picture larger than the view, whatever the auto-size.
+    Image1->resize(Image1->GetPicture().Width(), Image1->GetPicture().Height());
     Image1->setAccessibleDescription(QStringLiteral("A loaded picture, %1 by %2 pixels")
                                          .arg(Image1->GetPicture().Width())
                                          .arg(Image1->GetPicture().Height()));

@@ -104,16 +104,18 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     TFileDialog SaveDialog1{TFileDialog::Kind::Save,
                             QStringLiteral("Text File (*.txt)|*.txt|All Files (*.*)|*.*"),
                             QStringLiteral(".txt"), false};
-    TFileDialog SavePicDlg{TFileDialog::Kind::Save, QStringLiteral("Bitmaps (*.bmp)|*.bmp"),
+    TFileDialog SavePicDlg{TFileDialog::Kind::Save,
+                           QStringLiteral("Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png"),
                            QStringLiteral(".bmp"), true};
-    TFileDialog OpenPicDlg{
-        TFileDialog::Kind::Open,
-        QStringLiteral(
-            "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
-            "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-            "Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
-            "Metafiles (*.wmf)|*.wmf"),
-        QStringLiteral(".bmp"), true};
+    TFileDialog OpenPicDlg{TFileDialog::Kind::Open,
+                           QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif)|"
+                                          "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif|"
+                                          "JPEG Image File (*.jpg)|*.jpg|"
+                                          "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+                                          "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
+                                          "Metafiles (*.wmf)|*.wmf|PNG image (*.png)|*.png|"
+                                          "GIF image (*.gif)|*.gif|All Files (*.*)|*.*"),
+                           QStringLiteral(".bmp"), true};
 
   protected:
     // Closing the window presses Exit.

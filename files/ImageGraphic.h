@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-// A picture read from a file of its own kind (JPEG, icon, metafile): drawn from its
+// A picture read from a file of its own kind (JPEG, PNG, GIF, icon, metafile): drawn from its
 // decoded pixels, saved again as the bytes it was read from.
 class ImageGraphic : public Graphic {
   public:

@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
 #include <QtEndian>
 #include <cstdlib>
 
@@ -83,8 +85,37 @@ QImage ReadImage(const QByteArray& bytes, const char* format) {
 }
 
 bool IsPictureKind(const QString& extension) {
-    static const QStringList kinds = {"bmp", "jpg", "jpeg", "ico", "emf", "wmf"};
+    static const QStringList kinds = {"bmp", "jpg", "jpeg", "ico", "emf", "wmf", "png", "gif"};
     return kinds.contains(extension.toLower());
+}
+
+// A picture read by one of Qt's readers, kept as the bytes it was read from.
+std::unique_ptr<Graphic> ReadImageGraphic(const QByteArray& bytes, const char* format,
+                                          const char* invalid) {
+    QImage image = ReadImage(bytes, format);
+    if (image.isNull())
+        throw FrameworkError(invalid);
+    return std::make_unique<ImageGraphic>(bytes, std::move(image));
+}
+
+// The graphic's pixels as a PNG file: a bitmap with its colour table, any other kind as
+// drawn. Nothing is lost either way.
+QByteArray EncodePng(const Graphic& graphic) {
+    QImage image;
+    if (const auto* bitmap = dynamic_cast<const Bitmap*>(&graphic)) {
+        image = bitmap->Image();
+    } else {
+        image = QImage(graphic.Width(), graphic.Height(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        graphic.Draw(painter, image.rect());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(image))
+        return {};
+    return bytes;
 }
 
 } // namespace
@@ -108,12 +139,12 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
     }
     if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
         return std::make_unique<ImageGraphic>(bytes, DecodeJpeg(bytes));
-    if (kind == QLatin1String("ico")) {
-        QImage image = ReadImage(bytes, "ICO");
-        if (image.isNull())
-            throw FrameworkError("Icon image is not valid");
-        return std::make_unique<ImageGraphic>(bytes, std::move(image));
-    }
+    if (kind == QLatin1String("ico"))
+        return ReadImageGraphic(bytes, "ICO", "Icon image is not valid");
+    if (kind == QLatin1String("png"))
+        return ReadImageGraphic(bytes, "PNG", "PNG image is not valid");
+    if (kind == QLatin1String("gif"))
+        return ReadImageGraphic(bytes, "GIF", "GIF image is not valid");
     if (kind == QLatin1String("emf"))
         return std::make_unique<ImageGraphic>(bytes, RenderMetafile(bytes, MetafileKind::Enhanced));
     if (kind == QLatin1String("wmf"))
@@ -123,6 +154,9 @@ std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& e
 }
 
 void SavePictureFile(const Graphic& graphic, const QString& path) {
-    if (ReplaceFile(path, graphic.Encode()) != ReplaceStatus::Replaced)
+    const bool png =
+        QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes = png ? EncodePng(graphic) : graphic.Encode();
+    if ((png && bytes.isEmpty()) || ReplaceFile(path, bytes) != ReplaceStatus::Replaced)
         throw FrameworkError("Cannot create file " + path);
 }

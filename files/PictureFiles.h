@@ -6,7 +6,7 @@
 #include <memory>
 
 // Reads the picture file at `path` as the kind its extension names (bmp, jpg, jpeg, ico,
-// emf, wmf; any letter case), or as the other kind its content's signature shows.
+// emf, wmf, png, gif; any letter case), or as the other kind its content's signature shows.
 // Throws FrameworkError with the extension kind's message when the extension is
 // unknown, the file cannot be opened or no reader accepts its content (a file that is
 // not a regular one, or is over 128 MiB, counts as content no reader accepts).
@@ -16,7 +16,8 @@ std::unique_ptr<Graphic> LoadPictureFile(const QString& path);
 // (any letter case). Throws FrameworkError as LoadPictureFile does.
 std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& extension);
 
-// Writes `graphic` to `path` in its own kind, replacing an existing file only once the
+// Writes `graphic` to `path` in its own kind, or as PNG when the name ends in ".png" (any
+// letter case), replacing an existing file only once the
 // new one is complete and on the disk. Throws FrameworkError "Cannot create file <path>"
 // when the target is not a regular file or any step of the write fails (the old file
 // is then untouched).

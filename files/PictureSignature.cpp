@@ -23,6 +23,10 @@ QString PictureKindBySignature(const QByteArray& bytes) {
         return QStringLiteral("bmp");
     if (HasAt(bytes, 0, "\xFF\xD8\xFF"))
         return QStringLiteral("jpeg");
+    if (HasAt(bytes, 0, "\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("png");
+    if (HasAt(bytes, 0, "GIF87a") || HasAt(bytes, 0, "GIF89a"))
+        return QStringLiteral("gif");
     if (HasAt(bytes, 0, QByteArrayView("\x00\x00\x01\x00", 4)))
         return QStringLiteral("ico");
     // The header record (type 1) with " EMF" at offset 40.

@@ -6,7 +6,7 @@
 #include <memory>
 
 // The picture kind that the signature at the start of `bytes` plainly shows, as its usual
-// extension: "bmp", "jpeg", "ico", "emf" or "wmf"; empty when none does.
+// extension: "bmp", "jpeg", "png", "gif", "ico", "emf" or "wmf"; empty when none does.
 QString PictureKindBySignature(const QByteArray& bytes);
 
 // Decodes picture file content `bytes` from a file named with `extension`. Content whose

@@ -6,7 +6,7 @@
 
 class QPainter;
 
-// One graphic of one kind (bitmap, JPEG, icon, metafile) held by a Picture.
+// One graphic of one kind (bitmap, JPEG, PNG, GIF, icon, metafile) held by a Picture.
 class Graphic {
   public:
     virtual ~Graphic() = default;

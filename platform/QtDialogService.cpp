@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 #include <algorithm>
@@ -49,17 +50,32 @@ QString TitleOf(MsgDlgType type) {
     return ApplicationTitle();
 }
 
+// Makes `box` at least as wide as the title bar a window manager gives it needs: its title
+// in a bold face beside an icon and three buttons, each about two lines of text wide. A box
+// sized to a short text alone has its title cut off ("S… I").
+void FitTitle(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 8 * metrics.height();
+    if (auto* layout = qobject_cast<QGridLayout*>(box.layout()))
+        layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                        layout->rowCount(), 0, 1, layout->columnCount());
+}
+
 } // namespace
 
 void QtDialogService::ShowException(const QString& message) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ExceptionText(message),
                     QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
 }
 
 MsgDlgBtn QtDialogService::MessageDlg(const QString& text, MsgDlgType type, bool yesNo) {
     QMessageBox box(IconOf(type), TitleOf(type), text,
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    FitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return MsgDlgBtn::mbOK;
@@ -72,6 +88,7 @@ MsgDlgBtn QtDialogService::MessageDlg(const QString& text, MsgDlgType type, bool
 
 void QtDialogService::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok);
+    FitTitle(box);
     box.exec();
 }
 
@@ -98,6 +115,12 @@ std::optional<Colour> QtDialogService::ChooseColour(Colour initial) {
 
 namespace {
 
+// A pattern of the filter in Qt's form. "*.*" matches every name, also one without a dot,
+// as users of file dialogs expect; Qt's glob would demand a dot.
+QString QtPattern(const QString& pattern) {
+    return pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern;
+}
+
 // "All (*.a;*.b)|*.a;*.b|Text (*.txt)|*.txt" as Qt's name filters, each the description as
 // written followed by its patterns in Qt's form: "All (*.a;*.b) (*.a *.b)",
 // "Text (*.txt) (*.txt)". A dialog that hides the filters' details shows the
@@ -105,10 +128,39 @@ namespace {
 QStringList NameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList names;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        names << QStringLiteral("%1 (%2)").arg(
-            parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        std::transform(patterns.begin(), patterns.end(), patterns.begin(), QtPattern);
+        names << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+    }
     return names;
+}
+
+// The extension each entry of `filter` adds to a name saved without one: the entry's own
+// when it names a single extension ("*.png"), else `defaultExt` (without its dot).
+QStringList EntryExtensions(const QString& filter, const QString& defaultExt) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const QString fallback =
+        defaultExt.startsWith(QLatin1Char('.')) ? defaultExt.mid(1) : defaultExt;
+    QStringList extensions;
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+        const QString& pattern = parts[i];
+        const bool single = pattern.startsWith(QLatin1String("*.")) && pattern.size() > 2 &&
+                            !pattern.mid(2).contains(QRegularExpression(QStringLiteral("[*?;]")));
+        extensions << (single ? pattern.mid(2) : fallback);
+    }
+    return extensions;
+}
+
+// The entry of `filters` that the dialog reports as `chosen`: with the details hidden, it
+// may name the entry by its description alone. filters.size() when none matches.
+qsizetype EntryOf(const QStringList& filters, const QString& chosen) {
+    return std::find_if(filters.begin(), filters.end(),
+                        [&chosen](const QString& filter) {
+                            return filter == chosen ||
+                                   filter.startsWith(chosen + QLatin1String(" ("));
+                        }) -
+           filters.begin();
 }
 
 } // namespace
@@ -128,6 +180,17 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     if (!dialog.DefaultExt().isEmpty())
         box.setDefaultSuffix(
             QString(dialog.DefaultExt()).remove(0, dialog.DefaultExt().startsWith('.') ? 1 : 0));
+    if (save) {
+        // A name saved without an extension takes the one of the kind chosen in the list.
+        const QStringList extensions = EntryExtensions(dialog.Filter(), dialog.DefaultExt());
+        const auto followEntry = [&box, filters, extensions](const QString& chosen) {
+            const qsizetype entry = EntryOf(filters, chosen);
+            if (entry < extensions.size())
+                box.setDefaultSuffix(extensions[entry]);
+        };
+        QObject::connect(&box, &QFileDialog::filterSelected, &box, followEntry);
+        followEntry(box.selectedNameFilter());
+    }
     if (dialog.FileName.isEmpty()) {
         box.setDirectory(dialog.InitialDir);
     } else {
@@ -155,14 +218,7 @@ bool QtDialogService::RunFileDialog(TFileDialog& dialog) {
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
     dialog.FileName = QFileInfo(box.selectedFiles().first()).absoluteFilePath();
-    // With the details hidden, the dialog may name the chosen entry by its description alone.
-    const QString chosen = box.selectedNameFilter();
-    const qsizetype entry =
-        std::find_if(filters.begin(), filters.end(),
-                     [&chosen](const QString& filter) {
-                         return filter == chosen || filter.startsWith(chosen + QLatin1String(" ("));
-                     }) -
-        filters.begin();
+    const qsizetype entry = EntryOf(filters, box.selectedNameFilter());
     dialog.FilterIndex = entry < filters.size() ? static_cast<int>(entry) + 1 : 1;
     return true;
 }

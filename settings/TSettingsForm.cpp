@@ -350,10 +350,10 @@ void TSettingsForm::PitchEditChange() {
 }
 
 void TSettingsForm::ChooseColour(TImage& swatch) {
-    const std::optional<Colour> chosen = Dialogs().ChooseColour(colourDialogColour_);
+    // The dialog opens on the colour of the swatch being changed, the one the user sees.
+    const std::optional<Colour> chosen = Dialogs().ChooseColour(ColourOf(swatch));
     if (!chosen)
         return;
-    colourDialogColour_ = *chosen;
     FillImage(0, 0, *chosen, swatch);
 }
 

@@ -115,8 +115,6 @@ class TSettingsForm : public QDialog {
     // Every setting's control, and each colour's button, in the table's order.
     std::array<QWidget*, SettingCount> controls_{};
     std::array<TButton*, SettingCount> buttons_{};
-    // The colour dialog's current colour: black at first, then whatever it last returned.
-    Colour colourDialogColour_ = 0;
 };
 
 // The one Settings window, from start-up to exit.

@@ -12,8 +12,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -45,11 +48,12 @@ TEST_F(DialogTest, FileDialogsShowTheirFiltersAsWritten) {
     const std::vector<Case> cases = {
         {"open picture",
          &f.OpenPicDlg,
-         {"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", "JPEG Image File (*.jpg)",
+         {"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif)", "JPEG Image File (*.jpg)",
           "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)", "Icons (*.ico)",
-          "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"},
-         {"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}},
-        {"save picture", &f.SavePicDlg, {"Bitmaps (*.bmp)"}, {"*.bmp"}},
+          "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)", "PNG image (*.png)",
+          "GIF image (*.gif)", "All Files (*.*)"},
+         {"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf", "*.png", "*.gif"}},
+        {"save picture", &f.SavePicDlg, {"Bitmaps (*.bmp)", "PNG image (*.png)"}, {"*.bmp"}},
         {"open text", &f.OpenDialog1, {"Text File (*.txt)", "All Files (*.*)"}, {"*.txt"}},
         {"save text", &f.SaveDialog1, {"Text File (*.txt)", "All Files (*.*)"}, {"*.txt"}},
     };
@@ -84,6 +88,116 @@ TEST_F(DialogTest, FileDialogsShowTheirFiltersAsWritten) {
         ASSERT_TRUE(service.RunFileDialog(*c.dialog));
         EXPECT_EQ(entryAtOpening, (std::vector<int>{0, static_cast<int>(c.shown.size()) - 1}))
             << "the first entry at first, then the one chosen last";
+    }
+}
+
+// The names the dialog's file list shows, once it has read at least `expected` of the
+// folder's entries.
+QStringList ListedNames(QFileDialog& dialog, qsizetype expected) {
+    auto* list = dialog.findChild<QListView*>("listView");
+    QAbstractItemModel* model = list->model();
+    // A folder read too slowly shows as fewer names than expected below.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) >= expected; }, 10000));
+    QStringList names;
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+        names << model->index(row, 0, list->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+TEST_F(DialogTest, AllFilesListsEveryFileAlsoOneWithoutADot) {
+    struct Case {
+        const char* name;
+        TFileDialog* dialog;
+        int entry;
+        QStringList listed;
+    };
+    TMainForm& f = *MainForm;
+    const QStringList every = {"GPL-3", "chart.png", "notes.txt"};
+    const std::vector<Case> cases = {
+        {"open text, All Files", &f.OpenDialog1, 2, every},
+        {"save text, All Files", &f.SaveDialog1, 2, every},
+        {"open text, text files", &f.OpenDialog1, 1, {"notes.txt"}},
+        {"open picture, All Files", &f.OpenPicDlg, 10, every},
+        {"open picture, all pictures", &f.OpenPicDlg, 1, {"chart.png"}},
+    };
+    const QString files = folder.path() + "/files";
+    ASSERT_TRUE(QDir().mkdir(files));
+    for (const QString& name : every) {
+        QFile file(files + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QtDialogService service;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.dialog->InitialDir = files;
+        c.dialog->FileName.clear();
+        c.dialog->FilterIndex = c.entry;
+        QStringList listed;
+        WhenShown<QFileDialog>([&listed, &c](QFileDialog& dialog) {
+            listed = ListedNames(dialog, c.listed.size());
+            dialog.reject();
+        });
+        EXPECT_FALSE(service.RunFileDialog(*c.dialog));
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
+TEST_F(DialogTest, SavingAPictureWithoutAnExtensionTakesTheChosenKinds) {
+    QtDialogService service;
+    TFileDialog& dialog = MainForm->SavePicDlg;
+    dialog.InitialDir = folder.path();
+    for (const auto& [entry, saved] : {std::pair<int, QString>{1, "code.bmp"}, {2, "code.png"}}) {
+        SCOPED_TRACE(saved.toStdString());
+        dialog.FileName.clear();
+        dialog.FilterIndex = 1;
+        WhenShown<QFileDialog>([entry](QFileDialog& box) {
+            auto* types = box.findChild<QComboBox*>("fileTypeCombo");
+            // As a user's choice in the list does.
+            types->setCurrentIndex(entry - 1);
+            emit types->activated(entry - 1);
+            emit types->textActivated(types->currentText());
+            box.selectFile("code");
+            static_cast<QDialog&>(box).accept();
+        });
+        ASSERT_TRUE(service.RunFileDialog(dialog));
+        EXPECT_EQ(dialog.FileName, folder.path() + "/" + saved);
+    }
+}
+
+TEST_F(DialogTest, MessageBoxesAreWideEnoughForTheirTitleBars) {
+    QtDialogService service;
+    struct Shown {
+        QString title;
+        int width;
+        int titleWidth;
+    };
+    std::vector<Shown> shown;
+    const auto look = [&shown] {
+        WhenShown<QMessageBox>([&shown](QMessageBox& box) {
+            QFont bold = box.font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            // The title, an icon and three buttons, each as wide as a title bar is high.
+            shown.push_back(
+                {box.windowTitle(), box.width(),
+                 metrics.horizontalAdvance(box.windowTitle()) + 4 * 2 * metrics.height()});
+            box.accept();
+        });
+    };
+    look();
+    service.ShowMessage("Settings saved.");
+    look();
+    service.MessageDlg("No.", MsgDlgType::mtError, false);
+    look();
+    service.MessageDlg("Go?", MsgDlgType::mtConfirmation, true);
+    look();
+    service.ShowException("x");
+    ASSERT_EQ(shown.size(), 4u);
+    for (const Shown& box : shown) {
+        SCOPED_TRACE(box.title.toStdString());
+        EXPECT_GE(box.width, box.titleWidth);
     }
 }
 

@@ -19,8 +19,12 @@
 #include "settings/TSettingsForm.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <jerror.h>
@@ -163,6 +167,11 @@ TEST_F(FileTest, EveryBitmapFormLoads) {
 TEST_F(FileTest, OtherKindsLoadAndBrokenFilesFailWithTheirTexts) {
     const Bytes jpeg = Encoded(TwoColourImage(), "JPEG");
     const Bytes icon = Encoded(TwoColourImage(), "ICO");
+    const Bytes png = Encoded(TwoColourImage(), "PNG");
+    // Qt writes no GIF: one white pixel, by hand.
+    const Bytes gif =
+        Raw({'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0,   0,
+             0,   0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 1,    0,    0x3B});
     const Bytes garbage = "this is not a picture at all";
     struct Case {
         const char* name;
@@ -185,7 +194,13 @@ TEST_F(FileTest, OtherKindsLoadAndBrokenFilesFailWithTheirTexts) {
         {"wmf, upper case", Write("a.WMF", Wmf(100, 50)), ""},
         {"broken emf", Write("b.emf", garbage), "Metafile is not valid"},
         {"broken wmf", Write("b.wmf", garbage), "Metafile is not valid"},
-        {"unknown extension", Write("a.png", jpeg), "Unknown picture file extension (.png)"},
+        {"png", Write("a.png", png), "", {8, 4}},
+        {"gif, upper case", Write("a.GIF", gif), "", {1, 1}},
+        {"png under a .bmp name", Write("png.bmp", png), "", {8, 4}},
+        {"broken png", Write("b.png", garbage), "PNG image is not valid"},
+        {"truncated png", Write("t.png", png.left(png.size() / 2)), "PNG image is not valid"},
+        {"broken gif", Write("b.gif", garbage), "GIF image is not valid"},
+        {"unknown extension", Write("a.tif", jpeg), "Unknown picture file extension (.tif)"},
         {"no extension", Write("noext", jpeg), "Unknown picture file extension (.)"},
         {"missing file", folder.path() + "/missing.bmp",
          "Cannot open file " + folder.path() + "/missing.bmp"},
@@ -272,6 +287,11 @@ TEST_F(FileTest, SaveImageWritesEachKindAsItself) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), jpeg) << "a JPEG stays JPEG under a .bmp name";
     EXPECT_FALSE(MainForm->Image1->AutoSize());
+    dialogs.files = {folder.path() + "/photo.png"};
+    MainForm->SaveImageBtn->click();
+    const QImage asPng(folder.path() + "/photo.png", "PNG");
+    EXPECT_EQ(asPng.size(), QSize(8, 4)) << "a .png name gets the picture's pixels as PNG";
+    EXPECT_EQ(asPng.pixel(7, 3), QImage::fromData(jpeg, "JPEG").pixel(7, 3));
 
     MainForm->RichEdit1->setPlainText("e");
     MainForm->GoBtnClick();
@@ -281,6 +301,51 @@ TEST_F(FileTest, SaveImageWritesEachKindAsItself) {
     EXPECT_EQ(QSize(code->Width(), code->Height()), QSize(589, 27));
     EXPECT_EQ(dynamic_cast<Bitmap&>(*code).BitsPerPixel(), 4);
     EXPECT_EQ(dynamic_cast<Bitmap&>(*code).Pixel(5, 5), Blue);
+}
+
+TEST_F(FileTest, TheCodeImageRoundTripsThroughPngWithItsColourTable) {
+    MainForm->RichEdit1->setPlainText("e t");
+    MainForm->GoBtnClick();
+    const Bitmap& code = *MainForm->Image1->GetPicture().AsBitmap();
+    dialogs.files = {folder.path() + "/code.PNG", folder.path() + "/code.PNG"};
+    MainForm->SaveImageBtn->click();
+    QFile saved(folder.path() + "/code.PNG");
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("\x89PNG")) << "PNG data, not the bitmap's BMP";
+
+    const QImage read(folder.path() + "/code.PNG");
+    ASSERT_EQ(read.size(), QSize(code.Width(), code.Height()));
+    EXPECT_EQ(read.format(), QImage::Format_Indexed8) << "the colour table is kept";
+    EXPECT_EQ(read.colorTable(), ChartPalette());
+    EXPECT_EQ(read, code.Image().convertToFormat(QImage::Format_Indexed8, ChartPalette()))
+        << "every pixel as it was";
+
+    MainForm->LoadImageBtn->click();
+    const Graphic& loaded = *MainForm->Image1->GetPicture().GetGraphic();
+    ASSERT_EQ(QSize(loaded.Width(), loaded.Height()), read.size());
+    QImage drawn(read.size(), QImage::Format_RGB32);
+    QPainter painter(&drawn);
+    loaded.Draw(painter, drawn.rect());
+    painter.end();
+    EXPECT_EQ(drawn, read.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(FileTest, ALoadedPictureLargerThanTheViewScrollsToItsFarCorner) {
+    QImage large(900, 500, QImage::Format_RGB32);
+    large.fill(Qt::white);
+    dialogs.files = {Write("large.png", Encoded(large, "PNG"))};
+    MainForm->show();
+    MainForm->LoadImageBtn->click();
+    QScrollArea& box = *MainForm->ScrollBox1;
+    QCoreApplication::processEvents();
+    const QSize view = box.viewport()->size();
+    EXPECT_EQ(box.horizontalScrollBar()->maximum() + view.width(), 900);
+    EXPECT_EQ(box.verticalScrollBar()->maximum() + view.height(), 500);
+    box.horizontalScrollBar()->setValue(box.horizontalScrollBar()->maximum());
+    box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+    EXPECT_TRUE(
+        box.viewport()->rect().contains(MainForm->Image1->mapTo(box.viewport(), QPoint(899, 499))))
+        << "the far corner comes into view";
 }
 
 TEST_F(FileTest, FailuresKeepTheOldPictureAndTheOldFile) {

@@ -189,14 +189,19 @@ TEST_F(SettingsTest, EveryPitchChangePreviewsIt) {
         EXPECT_EQ(wait.deadline - wait.start, std::chrono::milliseconds(120));
 }
 
-TEST_F(SettingsTest, TheColourDialogRemembersItsLastColourNotTheSwatch) {
+TEST_F(SettingsTest, TheColourDialogOpensOnTheClickedSwatchsColour) {
     const Colour red = RgbColour(255, 0, 0);
-    dialogs.colours = {red, std::nullopt};
+    const Colour green = RgbColour(0, 128, 0);
+    dialogs.colours = {red, std::nullopt, green, std::nullopt};
     SettingsForm->CanvasBtn->Click();
     EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->CanvasImage), red);
     QTest::mouseClick(SettingsForm->DotImage, Qt::LeftButton); // the swatch opens the same dialog
-    EXPECT_EQ(dialogs.colourDialogInitials, (std::vector<Colour>{0, red}));
     EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->DotImage), Blue) << "cancelled";
+    SettingsForm->DashBtn->Click();
+    SettingsForm->CanvasBtn->Click();
+    EXPECT_EQ(TSettingsForm::ColourOf(*SettingsForm->DashImage), green);
+    EXPECT_EQ(dialogs.colourDialogInitials, (std::vector<Colour>{White, Blue, Blue, red}))
+        << "each on its own swatch's colour, not on the colour chosen last";
 }
 
 TEST_F(SettingsTest, HintsShowOnPitchAndImageBoxesOnly) {

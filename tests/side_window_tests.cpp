@@ -5,6 +5,7 @@
 #include "app/TChartForm.h"
 #include "app/TMainForm.h"
 #include "files/ChartPalette.h"
+#include "platform/Fonts.h"
 #include "platform/TButton.h"
 #include "platform/TImage.h"
 
@@ -12,6 +13,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <set>
 
 namespace {
@@ -49,7 +52,34 @@ TEST_F(SideWindowTest, TheChartIsAFourBitPictureInBlackSilverGreyAndWhite) {
             used.insert(chart->Pixel(x, y));
     EXPECT_EQ(used, (std::set<Colour>{RgbColour(0, 0, 0), RgbColour(192, 192, 192),
                                       RgbColour(128, 128, 128), RgbColour(255, 255, 255)}));
-    EXPECT_EQ(ChartForm->size(), QSize(627, 408));
+}
+
+TEST_F(SideWindowTest, TheChartWindowShowsTheWholeChartAndWholeCaptionsAtEveryFontSize) {
+    for (const int pixels : {11, 22}) {
+        SCOPED_TRACE(pixels);
+        QFont font = ChartForm->font();
+        font.setPixelSize(pixels);
+        ChartForm->setFont(font);
+        ChartForm->show();
+        QCoreApplication::processEvents();
+        const QScrollArea& box = *ChartForm->ScrollBox1;
+        EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+        EXPECT_EQ(box.verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(box.viewport()->rect().contains(
+            QRect(ChartForm->Image1->mapTo(box.viewport(), QPoint(0, 0)), QSize(644, 348))));
+        const QRect client = ChartForm->rect();
+        for (const TButton* button : {ChartForm->BitBtn1, ChartForm->CopyBtn}) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_TRUE(client.contains(button->geometry()));
+            EXPECT_FALSE(button->geometry().intersects(box.geometry()));
+            const QSize needed = button->sizeHint();
+            EXPECT_GE(button->width(), needed.width()) << "the caption is cut off";
+            EXPECT_GE(button->height(), needed.height());
+        }
+        EXPECT_FALSE(ChartForm->BitBtn1->geometry().intersects(ChartForm->CopyBtn->geometry()));
+        ChartForm->hide();
+    }
+    ChartForm->setFont(WindowFont());
 }
 
 TEST_F(SideWindowTest, CopyPutsTheWholeChartOnTheClipboard) {

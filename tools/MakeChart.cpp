@@ -7,8 +7,10 @@
 #include "platform/Bitmap.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -39,13 +41,21 @@ std::vector<std::vector<Sign>> Cells() {
     for (char32_t c : std::u32string(U"\u00D1\u00D6\u00DC\u00C1\u00C4\u00C9"))
         columns[2].push_back({QString(QChar(c)), c});
     const std::vector<Sign> signs = {
-        {"Comma  ,", U','},     {"Period  .", U'.'},      {"Question mark  ?", U'?'},
-        {"Semicolon  ;", U';'}, {"Colon  :", U':'},       {"Slash  /", U'/'},
-        {"Dash  -", U'-'},      {"Apostrophe  '", U'\''}, {"Parenthesis  ( )", U'('},
-        {"Underline  _", U'_'},
+        {"Comma ,", U','},     {"Period .", U'.'},      {"Question mark ?", U'?'},
+        {"Semicolon ;", U';'}, {"Colon :", U':'},       {"Slash /", U'/'},
+        {"Dash -", U'-'},      {"Apostrophe '", U'\''}, {"Parenthesis ( )", U'('},
+        {"Underline _", U'_'},
     };
     columns[3] = signs;
     return columns;
+}
+
+// The width of `code` drawn by DrawCode, in pixels.
+int CodeWidth(std::string_view code) {
+    int width = 0;
+    for (char element : code)
+        width += element == '.' ? 7 : 14;
+    return width - 3;
 }
 
 // Draws `code` as dots and bars from `x`, centred on row line `y`.
@@ -95,10 +105,29 @@ int main(int argc, char* argv[]) {
     QFont label(QStringLiteral("Liberation Sans"));
     label.setPixelSize(11);
     label.setBold(true);
+    QFont nameFont = label;
+    // The signs' names are long: smaller and lighter, so that the longest codes fit beside them.
+    nameFont.setPixelSize(10);
+    nameFont.setBold(false);
     const std::vector<std::vector<Sign>> columns = Cells();
     for (int column = 0; column < Columns; ++column) {
         const int left = column * ColumnWidth;
         const bool named = column == 3;
+        // Every code of a column starts at one place, clear of the column's widest label.
+        const QFontMetrics metrics(named ? nameFont : label);
+        int labelWidth = 0;
+        int codeWidth = 0;
+        for (const Sign& sign : columns[column]) {
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(sign.label));
+            codeWidth = std::max(codeWidth, CodeWidth(MorseCodeOf(sign.character)));
+        }
+        const int codeLeft = left + 6 + std::max(labelWidth + 8, named ? 0 : 30);
+        if (codeLeft + codeWidth > left + ColumnWidth - 6) {
+            std::fprintf(stderr,
+                         "MakeChart: column %d is too narrow for its labels and codes (%d + %d)\n",
+                         column + 1, codeLeft - left, codeWidth);
+            return 1;
+        }
         for (size_t row = 0; row < columns[column].size(); ++row) {
             const Sign& sign = columns[column][row];
             const int top = TitleHeight + static_cast<int>(row) * RowHeight;
@@ -106,17 +135,13 @@ int main(int argc, char* argv[]) {
             if (row % 2 == 1)
                 painter.fillRect(QRect(left + 3, top + 1, ColumnWidth - 4, RowHeight - 1),
                                  QColor(192, 192, 192));
-            QFont cellFont = label;
-            if (named)
-                cellFont.setPixelSize(10); // the signs' names are long
-            painter.setFont(cellFont);
+            painter.setFont(named ? nameFont : label);
             painter.setPen(Qt::black);
-            painter.drawText(QRect(left + 6, top, named ? 84 : 24, RowHeight),
+            painter.drawText(QRect(left + 6, top, codeLeft - left - 6, RowHeight),
                              Qt::AlignVCenter | Qt::AlignLeft, sign.label);
             painter.setBrush(Qt::black);
             painter.setPen(Qt::NoPen);
-            DrawCode(painter, MorseCodeOf(sign.character), left + (named ? 90 : 36),
-                     top + RowHeight / 2);
+            DrawCode(painter, MorseCodeOf(sign.character), codeLeft, top + RowHeight / 2);
             painter.setBrush(Qt::NoBrush);
         }
     }

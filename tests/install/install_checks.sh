@@ -3,6 +3,7 @@
 #   install_checks.sh files <prefix> <manifest> <source> <build>
 #   install_checks.sh desktop-entry|metainfo|man-pages|arguments <prefix>
 #   install_checks.sh launcher <prefix> <source> <build>
+#   install_checks.sh package <build>
 set -euo pipefail
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -26,8 +27,10 @@ INSTALLED=(
   "- share/icons/hicolor/128x128/apps/org.example.Sindrel.png"
   "- share/icons/hicolor/256x256/apps/org.example.Sindrel.png"
   "- share/metainfo/org.example.Sindrel.metainfo.xml"
-  "- share/man/man1/sindrel.1"
-  "- share/man/man1/rangesum.1"
+  "- share/man/man1/sindrel.1.gz"
+  "- share/man/man1/rangesum.1.gz"
+  "- share/doc/sindrel/changelog.Debian.gz"
+  "- share/doc/sindrel/copyright"
 )
 
 check_files() {
@@ -44,14 +47,15 @@ check_files() {
   ! grep -rlF -e "$source" -e "$build" "$prefix" || fail "installed files name the source or build folder"
 }
 
-# desktop-file-validate passes with hints only; warnings and errors fail.
+# desktop-file-validate has nothing to say: no error, warning or hint (a hint about
+# several main categories means the entry shows twice in a menu).
 check_desktop_entry() {
   local entry=$1/share/applications/org.example.Sindrel.desktop report
   report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
-  ! grep -E ': (error|warning):' <<<"$report" || fail "desktop-file-validate found faults"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
   grep -qx 'Exec=sindrel' "$entry" || fail "the entry does not start the launcher"
   grep -qx 'Name=Dorvane' "$entry" || fail "the entry is not named Dorvane"
-  grep -qx 'Categories=Education;AudioVideo;Audio;' "$entry" || fail "the entry's categories"
+  grep -qx 'Categories=Education;Languages;' "$entry" || fail "the entry's categories: one main category, then additional ones"
 }
 
 check_metainfo() {
@@ -66,7 +70,7 @@ check_man_pages() {
   trap 'rm -f "$text"' RETURN
   for page in sindrel rangesum; do
     local warnings
-    warnings=$(MANWIDTH=80 man --warnings -l "$1/share/man/man1/$page.1" 2>&1 >"$text") || fail "man -l $page"
+    warnings=$(MANWIDTH=80 man --warnings -l "$1/share/man/man1/$page.1.gz" 2>&1 >"$text") || fail "man -l $page"
     [ -z "$warnings" ] || fail "$page.1 renders with warnings: $warnings"
     grep -q "^NAME" "$text" && grep -q "^DESCRIPTION" "$text" || fail "$page.1 renders without its sections"
   done
@@ -179,6 +183,72 @@ stop_program() {
   program=
 }
 
+# The Debian package made by CPack from the release build: its name, files, control
+# fields, and an install into an empty root and a removal from it with dpkg. Exits 77
+# (skipped) where dpkg-deb is missing.
+check_package() {
+  local build=$1 work deb
+  if ! command -v dpkg-deb >/dev/null; then
+    echo "SKIPPED: dpkg-deb is missing, so no Debian package can be built or read"
+    exit 77
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  # CPack's own install rewrites the build's install manifest with the package's paths;
+  # the manifest of the installation the other checks look at is put back.
+  cp "$build/install_manifest.txt" "$work/install_manifest.txt"
+  (cd "$build" && cpack -G DEB -B "$work" >/dev/null 2>&1) || fail "cpack failed"
+  cp "$work/install_manifest.txt" "$build/install_manifest.txt"
+  deb=$work/sindrel_1.1-1_$(dpkg --print-architecture).deb
+  [ -f "$deb" ] || fail "no package $deb: $(ls "$work")"
+
+  local expected=() executables=()
+  for row in "${INSTALLED[@]}"; do
+    expected+=("./usr/${row#* }")
+    [ "${row%% *}" != x ] || executables+=("./usr/${row#* }")
+  done
+  diff <(printf '%s\n' "${expected[@]}" | sort) \
+       <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort) ||
+    fail "the package's files differ from an installation's"
+  for file in "${executables[@]}"; do
+    dpkg-deb -c "$deb" | grep -E "^-rwxr-xr-x root/root .* $file\$" >/dev/null ||
+      fail "$file is not an executable owned by root"
+  done
+
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = sindrel ] || fail "Package: $(field Package)"
+  [ "$(field Version)" = 1.1-1 ] || fail "Version: $(field Version)"
+  [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+  [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "no Maintainer or Description"
+  # dpkg-shlibdeps names the package of every library the programs link.
+  local depends
+  depends=$(field Depends)
+  for library in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 \
+                 libjpeg62-turbo libsndfile1 libemf2svg1 libwmf-0.2-7; do
+    tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$library" || fail "Depends lacks $library: $depends"
+  done
+
+  # dpkg installs into an empty root of its own; dependencies are not there, so they are
+  # not checked. As another user than root, a user namespace lets dpkg own the files.
+  local root=$work/root as_root=()
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+  touch "$root/var/lib/dpkg/status"
+  [ "$(id -u)" -eq 0 ] || as_root=(unshare --map-root-user)
+  "${as_root[@]}" dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 ||
+    fail "dpkg could not install the package: $(cat "$work/dpkg.log")"
+  for file in "${expected[@]}"; do
+    [ -f "$root/$file" ] || fail "installed without $file"
+  done
+  local version
+  version=$(env -u XDG_DATA_HOME HOME="$work/home" "$root/usr/bin/sindrel" --version) || fail "the installed sindrel does not start"
+  grep -F 1.1 <<<"$version" >/dev/null || fail "the installed sindrel says: $version"
+  "${as_root[@]}" dpkg --root="$root" --log=/dev/null -r sindrel >"$work/dpkg.log" 2>&1 ||
+    fail "dpkg could not remove the package: $(cat "$work/dpkg.log")"
+  local left
+  left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+  [ -z "$left" ] || fail "the removal left: $left"
+}
+
 check=$1
 shift
 case $check in
@@ -189,5 +259,6 @@ case $check in
   arguments) check_arguments "$@" ;;
   launcher) check_launcher "$@" ;;
   launcher-hidden) launcher_hidden "$@" ;;
+  package) check_package "$@" ;;
   *) fail "unknown check $check" ;;
 esac
