@@ -79,6 +79,7 @@ TEST_F(LoadSoundsTest, EachFailureShowsTheErrorBoxAndRunsSilently) {
         EXPECT_FALSE(SoundsLoaded);
         MainForm->RichEdit1->setPlainText("t");
         MainForm->GoBtnClick();
+        clock.RunUntilIdle();
         // Only the letter pause is waited: the dash takes no time.
         ASSERT_EQ(clock.Waits().size(), 1u);
         EXPECT_EQ(clock.Waits()[0].deadline - clock.Waits()[0].start, 250ms);
@@ -151,6 +152,7 @@ TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
     OpenedSoundDevice->LockStream();
     MainForm->RichEdit1->setPlainText("ab");
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     const Mixer& mixer = OpenedSoundDevice->GetMixer();
     const std::int64_t needed = mixer.RenderedFrames() + 2 * format.rate;
     OpenedSoundDevice->UnlockStream();
