@@ -57,9 +57,11 @@ class TMainForm : public QWidget, public SettingsHost {
     void ShowSpeedText(const QString& text) override;
 
     // Opens the sound device and loads the tone sample; a failure is reported and the
-    // program runs silently.
+    // program runs silently. Without any sound output the report names the sound
+    // library's reason instead of the tone folder.
     void LoadSounds();
-    // LoadSounds under the wait cursor; returns 1.
+    // LoadSounds under the wait cursor; 1 when the tone is ready, 0 when the program
+    // runs silently.
     int InitSounds();
 
     // Text and picture files. They raise FrameworkError on failure, which their button
