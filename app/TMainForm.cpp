@@ -4,7 +4,9 @@
 #include "TChartForm.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
+#include "files/MetafileHelperProcess.h"
 #include "files/PictureFiles.h"
+#include "files/PictureSignature.h"
 #include "files/TextFiles.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
@@ -122,9 +124,37 @@ void TMainForm::SaveImageBtnClick() {
 }
 
 void TMainForm::LoadImageBtnClick() {
-    if (!OpenPicDlg.Execute())
+    if (metafileJob_ || !OpenPicDlg.Execute())
         return;
-    Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+    PictureFileContent content = ReadPictureFile(OpenPicDlg.FileName);
+    if (const std::optional<MetafileKind> kind = MetafileKindToDraw(content)) {
+        StartMetafileLoad(std::move(content), *kind);
+        return;
+    }
+    ShowLoadedPicture(DecodePictureOfAnyKind(content.bytes, content.extension));
+}
+
+void TMainForm::StartMetafileLoad(PictureFileContent content, MetafileKind kind) {
+    metafileJob_ = std::make_unique<MetafileHelperJob>(MetafileHelperPath(), content.bytes, kind);
+    // No run starts while the helper draws, and no second load: the picture it brings
+    // never lands on a run's code image.
+    GoBtn->setEnabled(false);
+    LoadImageBtn->setEnabled(false);
+    connect(metafileJob_.get(), &MetafileHelperJob::Finished, this,
+            [this, content = std::move(content), kind](const QByteArray& answer) {
+                metafileJob_.release()->deleteLater();
+                LoadImageBtn->setEnabled(true);
+                GoBtn->setEnabled(runState_ == RunState::Idle);
+                try {
+                    ShowLoadedPicture(GraphicFromMetafileAnswer(content, kind, answer));
+                } catch (const FrameworkError& error) {
+                    Dialogs().ShowException(error.Message());
+                }
+            });
+}
+
+void TMainForm::ShowLoadedPicture(std::unique_ptr<Graphic> graphic) {
+    Image1->SetGraphic(std::move(graphic));
     Image1->setAccessibleDescription(QStringLiteral("A loaded picture, %1 by %2 pixels")
                                          .arg(Image1->GetPicture().Width())
                                          .arg(Image1->GetPicture().Height()));

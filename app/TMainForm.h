@@ -4,6 +4,7 @@
 #include "engine/CodeImage.h"
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
+#include "files/PictureFiles.h"
 #include "platform/TFileDialog.h"
 #include "settings/SettingsHost.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class MetafileHelperJob;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
@@ -149,6 +151,9 @@ class TMainForm : public QWidget, public SettingsHost {
     void SoundTone(int slot, int pitch, int duration, std::optional<ScheduledTime> at);
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
+    // Loads a metafile as a job: the helper draws it while the window goes on.
+    void StartMetafileLoad(PictureFileContent content, MetafileKind kind);
+    void ShowLoadedPicture(std::unique_ptr<Graphic> graphic);
     void SetUpLayout();
     // Tells screen readers how many rows of code the code image holds.
     void DescribeCodeRows(int rows);
@@ -174,6 +179,8 @@ class TMainForm : public QWidget, public SettingsHost {
     std::optional<PlayedTextBox> playedText_;
     int codeRows_ = 0;
     std::unique_ptr<QLabel> dirLabel_;
+    // The metafile load in progress, if any.
+    std::unique_ptr<MetafileHelperJob> metafileJob_;
 };
 
 // The folder under the program folder that holds the tone sample.

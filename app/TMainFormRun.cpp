@@ -3,6 +3,7 @@
 
 #include "TChartForm.h"
 #include "engine/InputText.h"
+#include "files/MetafileHelperProcess.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
@@ -78,7 +79,8 @@ void TMainForm::DrawSymbol(int width, Colour colour) {
 // ---- Playback run ----------------------------------------------------------
 
 void TMainForm::GoBtnClick() {
-    if (shuttingDown_)
+    // A run never starts while a metafile load is drawing its picture.
+    if (shuttingDown_ || metafileJob_)
         return;
     // A letter keyed on its own, or a run Go reached while it played, ends here.
     HaltRun();
@@ -200,7 +202,7 @@ void TMainForm::StopBtnClick() {
     const bool focusToGo = !focused || focused == this || focused == StopBtn || focused == PauseBtn;
     PauseBtn->setEnabled(false);
     StopBtn->setEnabled(false);
-    GoBtn->setEnabled(true);
+    GoBtn->setEnabled(!metafileJob_);
     if (focusToGo)
         GoBtn->setFocus();
     if (running)
