@@ -249,6 +249,30 @@ TEST_F(WindowTest, AltGDuringARunTypesNothingAndPlaysNothingMore) {
                                               "100% - Playing letter 2 of 2", "Ready."}));
 }
 
+TEST_F(WindowTest, AcceleratorsActTheMomentTheKeyGoesDown) {
+    Activate(MainForm);
+    MainForm->RichEdit1->setPlainText("ab");
+    MainForm->RichEdit1->setFocus();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"Go", Qt::Key_G, "50% - Playing letter 1 of 2"},
+        {"Pause", Qt::Key_P, "Process paused."},
+        {"Resume", Qt::Key_R, "Playing."},
+        {"Stop", Qt::Key_O, "Process stopped. Ready."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyPress(MainForm->windowHandle(), c.key, Qt::AltModifier);
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(), c.status) << "before the key is released";
+        QTest::keyRelease(MainForm->windowHandle(), c.key, Qt::AltModifier);
+    }
+}
+
 TEST_F(WindowTest, EnterPressesTheFocusedButtonInEveryWindow) {
     struct Case {
         const char* name;
