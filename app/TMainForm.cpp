@@ -5,7 +5,9 @@
 #include "TextLoad.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
+#include "files/MetafileHelperProcess.h"
 #include "files/PictureFiles.h"
+#include "files/PictureSignature.h"
 #include "files/TextFiles.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
@@ -21,12 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <algorithm>
-#include <climits>
 
 TMainForm* MainForm = nullptr;
 
@@ -77,12 +75,12 @@ void TMainForm::SettingsBtnClick() {
 }
 
 void TMainForm::ShutDown() {
+    // Closing the window presses Exit again as the program ends.
+    if (shuttingDown_)
+        return;
     shuttingDown_ = true;
+    // A run in progress ends here, and the sound stops with the device.
     StopBtn->Click();
-    QCoreApplication::quit();
-    // A run in progress unwinds at once instead of waiting out its tones and pauses,
-    // and the sound stops with the device.
-    AppClock().EndWaits();
     CloseSoundDevice();
     showMinimized();
     AppClock().ProcessMessages();
@@ -141,9 +139,37 @@ void TMainForm::SaveImageBtnClick() {
 }
 
 void TMainForm::LoadImageBtnClick() {
-    if (!OpenPicDlg.Execute())
+    if (metafileJob_ || !OpenPicDlg.Execute())
         return;
-    Image1->SetGraphic(LoadPictureFile(OpenPicDlg.FileName));
+    PictureFileContent content = ReadPictureFile(OpenPicDlg.FileName);
+    if (const std::optional<MetafileKind> kind = MetafileKindToDraw(content)) {
+        StartMetafileLoad(std::move(content), *kind);
+        return;
+    }
+    ShowLoadedPicture(DecodePictureOfAnyKind(content.bytes, content.extension));
+}
+
+void TMainForm::StartMetafileLoad(PictureFileContent content, MetafileKind kind) {
+    metafileJob_ = std::make_unique<MetafileHelperJob>(MetafileHelperPath(), content.bytes, kind);
+    // No run starts while the helper draws, and no second load: the picture it brings
+    // never lands on a run's code image.
+    GoBtn->setEnabled(false);
+    LoadImageBtn->setEnabled(false);
+    connect(metafileJob_.get(), &MetafileHelperJob::Finished, this,
+            [this, content = std::move(content), kind](const QByteArray& answer) {
+                metafileJob_.release()->deleteLater();
+                LoadImageBtn->setEnabled(true);
+                GoBtn->setEnabled(runState_ == RunState::Idle);
+                try {
+                    ShowLoadedPicture(GraphicFromMetafileAnswer(content, kind, answer));
+                } catch (const FrameworkError& error) {
+                    Dialogs().ShowException(error.Message());
+                }
+            });
+}
+
+void TMainForm::ShowLoadedPicture(std::unique_ptr<Graphic> graphic) {
+    Image1->SetGraphic(std::move(graphic));
     // The picture is seen whole: the display takes its size, and the scroll box scrolls
     // over a picture larger than the view, whatever the auto-size.
     Image1->resize(Image1->GetPicture().Width(), Image1->GetPicture().Height());
@@ -161,183 +187,4 @@ void TMainForm::ViewChartBtnClick() {
 
 void TMainForm::AboutBtnClick() {
     AboutForm->exec();
-}
-
-// ---- Keying ----------------------------------------------------------------
-
-void TMainForm::PlayLetter(char32_t letter) {
-    KeyLetter(letter, SettingsForm->Keying(), *this);
-}
-
-void TMainForm::PlayTone(int pitch, int duration) {
-    SoundTone(ToneBuffer, pitch, duration, timeline_);
-}
-
-void TMainForm::PreviewTone(int pitch, int duration) {
-    KeyingTimeline untimed;
-    SoundTone(PreviewBuffer, pitch, duration, untimed);
-}
-
-void TMainForm::SoundTone(int slot, int pitch, int duration, KeyingTimeline& timeline) {
-    if (!SoundsLoaded || StopBtn->Tag == 1)
-        return;
-    SetSoundVolume(slot, 100);
-    SetSoundFrequency(slot, static_cast<std::uint32_t>(pitch));
-    // The stop goes with the start: the output keeps the tone's length exactly,
-    // whatever the window thread is doing when the tone should end.
-    PlaySoundSlot(slot, 0, timeline.ToneStart(), Milliseconds(duration));
-    AppClock().ProcessMessages();
-    timeline.Wait(duration);
-}
-
-void TMainForm::DrawSymbol(int width, Colour colour) {
-    const int height = SettingsForm->SettingValue(Setting::LineHeight);
-    // An empty bar touches nothing, not even a picture of another kind.
-    if (width > 0 && height > 0)
-        Image1->FillRect(CursorX, CursorY, width, height, colour);
-    CursorX = static_cast<int>(
-        std::clamp<long long>(static_cast<long long>(CursorX) + width, INT_MIN, INT_MAX));
-    AppClock().ProcessMessages();
-}
-
-void TMainForm::Pause(int ms) {
-    timeline_.Wait(ms);
-}
-
-// ---- Playback run ----------------------------------------------------------
-
-void TMainForm::GoBtnClick() {
-    if (shuttingDown_)
-        return;
-    if (runActive_) {
-        // This Go came from inside the old run's waits: starting here would nest the
-        // new run in the old one, which would go on playing when the new one ends.
-        goDeferred_ = true;
-        GoBtn->setEnabled(false);
-        StopBtn->setEnabled(true);
-        return;
-    }
-    runActive_ = true;
-    // Whatever ends the run, even an error the run does not catch, Go works again.
-    const auto ended = qScopeGuard([this] { runActive_ = false; });
-    do {
-        goDeferred_ = false;
-        PlayRun();
-    } while (goDeferred_ && !shuttingDown_);
-}
-
-void TMainForm::PlayRun() {
-    try {
-        TSettingsForm& settings = *SettingsForm;
-        const int letterPause = settings.SettingValue(Setting::LetterPause);
-        StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
-        StopBtn->Tag = 0;
-        PauseBtn->Tag = 0;
-        StopBtn->setEnabled(true);
-        PauseBtn->setEnabled(true);
-        GoBtn->setEnabled(false);
-        RichEdit2->clear();
-        AppClock().ProcessMessages();
-        std::shared_ptr<const std::u32string> text = InputText();
-        const RunWidths widths = settings.Widths();
-        const int imageWidth = settings.SettingValue(Setting::ImageWidth);
-        SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(),
-                       settings.CanvasColour());
-        DescribeCodeRows(1);
-        timeline_.Start();
-
-        for (size_t position = 1; position <= text->size(); ++position) {
-            const auto length = static_cast<long long>(text->size());
-            const auto currentLength = static_cast<long long>(InputText()->size());
-            // The progress changes with every letter: a screen reader hears it at most
-            // once a second.
-            StatusBar1->SetPanelText(
-                0, ProgressText(static_cast<long long>(position), length, currentLength),
-                TStatusBar::Announce::AtMostOncePerSecond);
-            playedText_->Show(text, position);
-            AppClock().ProcessMessages();
-            PlayLetter((*text)[position - 1]);
-            RichEdit2->moveCursor(QTextCursor::End);
-            AppClock().ProcessMessages();
-            if (PauseBtn->Tag == 1 || StopBtn->Tag == 1)
-                playedText_->Flush();
-            if (PauseBtn->Tag == 1) {
-                // Sleep until input arrives: a paused run uses no processor.
-                while (PauseBtn->Tag == 1)
-                    AppClock().WaitForMessages();
-                timeline_.Start();
-            }
-            if (StopBtn->Tag == 1) {
-                StopBtn->Tag = 0;
-                StatusBar1->SetPanelText(0, QStringLiteral("Process stopped. Ready."));
-                timeline_.Stop();
-                return;
-            }
-            timeline_.Wait(letterPause);
-            const bool rowFull = AdvanceCursor(*Image1, widths);
-            ScrollBox1->horizontalScrollBar()->setValue(FollowingScrollX(CursorX));
-            if (rowFull) {
-                WrapRow(*Image1, settings.Layout(), settings.CanvasColour());
-                DescribeCodeRows(codeRows_ + 1);
-                ScrollBox1->verticalScrollBar()->setValue(Image1->height());
-            }
-            text = InputText();
-        }
-        playedText_->Flush();
-        StopBtn->Click();
-        StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
-    } catch (const FrameworkError& error) {
-        Dialogs().ShowException(error.Message());
-        Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
-                             MsgDlgType::mtError, false);
-        StopBtn->Click();
-        // Deliberately not the last progress text: the run has ended, so the panel must
-        // not claim it still plays.
-        StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
-    }
-    // A run that ended by itself leaves no stop request behind, so the pitch preview
-    // sounds until the next run.
-    StopBtn->Tag = 0;
-    timeline_.Stop();
-}
-
-void TMainForm::StopBtnClick() {
-    goDeferred_ = false;
-    StopBtn->Tag = 1;
-    PauseBtn->Tag = 0;
-    PauseBtn->setText(QStringLiteral("&Pause"));
-    // Read before disabling: the toolkit moves the focus off a disabled button at once.
-    const QWidget* focused = focusWidget();
-    const bool focusToGo = !focused || focused == this || focused == StopBtn || focused == PauseBtn;
-    PauseBtn->setEnabled(false);
-    StopBtn->setEnabled(false);
-    GoBtn->setEnabled(true);
-    if (focusToGo)
-        GoBtn->setFocus();
-    AppClock().ProcessMessages();
-}
-
-void TMainForm::PauseBtnClick() {
-    if (PauseBtn->Tag == 0) {
-        PauseBtn->Tag = 1;
-        PauseBtn->setText(QStringLiteral("&Resume"));
-        StatusBar1->SetPanelText(0, QStringLiteral("Process paused."));
-    } else {
-        PauseBtn->Tag = 0;
-        PauseBtn->setText(QStringLiteral("&Pause"));
-        StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
-    }
-}
-
-void TMainForm::RichEdit1Change() {
-    StatusBar1->SetPanelText(2, LengthText(static_cast<long long>(InputText()->size())),
-                             TStatusBar::Announce::AtMostOncePerSecond);
-}
-
-std::shared_ptr<const std::u32string> TMainForm::InputText() {
-    if (inputChanged_ || !inputText_) {
-        inputText_ = std::make_shared<const std::u32string>(InputTextOf(RichEdit1->toPlainText()));
-        inputChanged_ = false;
-    }
-    return inputText_;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "PlayedTextBox.h"
+#include "engine/CodeImage.h"
 #include "engine/KeyingTimeline.h"
 #include "engine/LetterKeying.h"
+#include "files/PictureFiles.h"
 #include "platform/TFileDialog.h"
 #include "settings/SettingsHost.h"
 
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class MetafileHelperJob;
 class QLabel;
 class TextLoad;
 class QPlainTextEdit;
@@ -21,25 +24,33 @@ class TStatusBar;
 
 // The main window: the input and output boxes, the code image, the run buttons and the
 // status bar. Its handlers play the input text as Morse code.
-class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
+//
+// A run is a state machine driven by one timer: each timer call takes the keying steps
+// that happen at that moment (bars, a tone sent to the output with its time on the
+// run's schedule) and starts the timer for the end of the next timed step. No handler
+// waits, so Go, Stop, Pause, Resume and Exit take effect the moment they are pressed,
+// and side windows opened during a run let it play on.
+class TMainForm : public QWidget, public SettingsHost {
     Q_OBJECT
   public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Keys one character completely, with the settings of the moment.
+    // Starts keying one character, with the settings of the moment: its steps follow
+    // one another on the run's timer.
     void PlayLetter(char32_t letter);
-    // Sounds the tone at `pitch` Hz for `duration` ms on the run's schedule, unless
-    // sound is unavailable or a stop is requested.
-    void PlayTone(int pitch, int duration) override;
-    // The pitch preview: PlayTone's rules, on the preview's own voice, untimed.
+    // Sends the tone at `pitch` Hz for `duration` ms to the output at the run's current
+    // time on its schedule (at once outside a run), unless sound is unavailable.
+    void PlayTone(int pitch, int duration);
+    // The pitch preview: at once, on the preview's own voice.
     void PreviewTone(int pitch, int duration) override;
     // Paints a bar `width` pixels wide, a line high, at the drawing cursor and moves the
     // cursor past it.
-    void DrawSymbol(int width, Colour colour) override;
+    void DrawSymbol(int width, Colour colour);
 
     // Presses Stop, ends the event loop, closes the tone layer and minimises the
-    // window: the end of the program, by Exit or by closing the window.
+    // window: the end of the program, by Exit or by closing the window. Only the first
+    // call does anything.
     void ShutDown();
     void ExitBtnClick() { ShutDown(); }
     void SettingsBtnClick();
@@ -49,9 +60,11 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     void ShowSpeedText(const QString& text) override;
 
     // Opens the sound device and loads the tone sample; a failure is reported and the
-    // program runs silently.
+    // program runs silently. Without any sound output the report names the sound
+    // library's reason instead of the tone folder.
     void LoadSounds();
-    // LoadSounds under the wait cursor; returns 1.
+    // LoadSounds under the wait cursor; 1 when the tone is ready, 0 when the program
+    // runs silently.
     int InitSounds();
 
     // Text and picture files. They raise FrameworkError on failure, which their button
@@ -68,8 +81,7 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     void ViewChartBtnClick();
     void AboutBtnClick();
 
-    // The playback run and its controls. Go while a stopped run still unwinds starts
-    // the new run once the old one has returned: runs never nest.
+    // The playback run and its controls; each takes effect at once.
     void GoBtnClick();
     void StopBtnClick();
     void PauseBtnClick();
@@ -122,21 +134,53 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void Pause(int ms) override;
-    // One playback run, from Go to its end.
-    void PlayRun();
-    void SoundTone(int slot, int pitch, int duration, KeyingTimeline& timeline);
+    enum class RunState { Idle, Playing, Paused };
+    // What the run's timer does when it fires.
+    using Step = void (TMainForm::*)();
+
+    // Keys the current letter's steps from the next one on until a timed one.
+    void ContinueLetter();
+    // After the letter's steps: the letter pause, or nothing outside a run.
+    void LetterKeyed();
+    // After the letter pause: the cursor moves on, the text is read again and the next
+    // letter starts, or the run ends.
+    void NextLetter();
+    void StartRun();
+    void StartLetter();
+    void FinishRun();
+    // Ends a run (or a letter keyed on its own) at once: its timer, its sounding tone
+    // and the letter in progress.
+    void HaltRun();
+    // Calls `step` when the timeline reaches `deadline`.
+    void StepAt(Clock::TimePoint deadline, Step step);
+    // Runs `step`; an error ends the run through the error boxes.
+    void RunStep(Step step);
+    void SoundTone(int slot, int pitch, int duration, std::optional<ScheduledTime> at);
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
+    // Loads a metafile as a job: the helper draws it while the window goes on.
+    void StartMetafileLoad(PictureFileContent content, MetafileKind kind);
+    void ShowLoadedPicture(std::unique_ptr<Graphic> graphic);
     void SetUpLayout();
     // Tells screen readers how many rows of code the code image holds.
     void DescribeCodeRows(int rows);
 
     KeyingTimeline timeline_;
-    bool runActive_ = false;
-    // Go was pressed while a stopped run still unwound.
-    bool goDeferred_ = false;
+    RunState runState_ = RunState::Idle;
     bool shuttingDown_ = false;
+    // The run's timer, and what it does when it fires; while paused, the time that was
+    // left of the step in progress.
+    ClockTimer runTimer_;
+    Step pendingStep_ = nullptr;
+    Clock::Duration pausedLeft_{};
+    // The letter being keyed and its next step.
+    std::vector<KeyingStep> letterSteps_;
+    size_t nextStep_ = 0;
+    // What a run reads at Go, and where it is.
+    std::shared_ptr<const std::u32string> runText_;
+    size_t position_ = 0;
+    int letterPause_ = 0;
+    RunWidths widths_{};
     std::shared_ptr<const std::u32string> inputText_;
     bool inputChanged_ = true;
     // The text file being loaded into the input box, if any.
@@ -144,6 +188,8 @@ class TMainForm : public QWidget, public SettingsHost, private KeyingActions {
     std::optional<PlayedTextBox> playedText_;
     int codeRows_ = 0;
     std::unique_ptr<QLabel> dirLabel_;
+    // The metafile load in progress, if any.
+    std::unique_ptr<MetafileHelperJob> metafileJob_;
 };
 
 // The folder under the program folder that holds the tone sample.

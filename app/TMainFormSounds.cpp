@@ -16,15 +16,22 @@ const QString TonesFolder = QStringLiteral("Tones/");
 void TMainForm::LoadSounds() {
     bool loaded = false;
     try {
-        if (InitSoundDevice()) {
-            const QString path = DirLbl->text() + TonesFolder + QStringLiteral("Tone001.wav");
-            ToneBuffer =
-                LoadWaveFile(path.toStdString(),
-                             BufferFrequencyControl | BufferPanControl | BufferVolumeControl);
-            loaded = ToneBuffer != -1;
-            if (loaded)
-                PreviewBuffer = DuplicateSoundSlot(ToneBuffer);
+        if (!InitSoundDevice()) {
+            // Without any sound output the program runs silently, as it does without the
+            // tone; the box says so once, with the sound library's reason.
+            SoundsLoaded = false;
+            Dialogs().MessageDlg(QStringLiteral("There is no sound output, so Dorvane plays "
+                                                "silently. The sound library reports: %1")
+                                     .arg(QString::fromStdString(SoundDeviceFailure())),
+                                 MsgDlgType::mtWarning, false);
+            return;
         }
+        const QString path = DirLbl->text() + TonesFolder + QStringLiteral("Tone001.wav");
+        ToneBuffer = LoadWaveFile(path.toStdString(),
+                                  BufferFrequencyControl | BufferPanControl | BufferVolumeControl);
+        loaded = ToneBuffer != -1;
+        if (loaded)
+            PreviewBuffer = DuplicateSoundSlot(ToneBuffer);
     } catch (const std::exception& error) {
         Dialogs().ShowException(QString::fromUtf8(error.what()));
     }
@@ -43,5 +50,5 @@ int TMainForm::InitSounds() {
     LoadSounds();
     AppClock().ProcessMessages();
     QApplication::restoreOverrideCursor();
-    return 1;
+    return SoundsLoaded ? 1 : 0;
 }

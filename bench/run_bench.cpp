@@ -40,11 +40,15 @@ void CreateFastForms() {
     MainForm->show();
 }
 
+// The benchmark's fake clock, on which the run's timers follow one another at once.
+FakeClock* runClock = nullptr;
+
 double MicrosecondsPerCharacter(int length) {
     CreateFastForms();
     MainForm->RichEdit1->setPlainText(SampleText(length));
     const auto start = std::chrono::steady_clock::now();
     MainForm->GoBtnClick();
+    runClock->RunUntilIdle();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     DestroyForms();
     return std::chrono::duration<double, std::micro>(elapsed).count() / length;
@@ -66,6 +70,7 @@ std::pair<double, double> ParagraphCost(int length, int part) {
                              shown.push_back(std::chrono::steady_clock::now());
                      });
     MainForm->GoBtnClick();
+    runClock->RunUntilIdle();
     DestroyForms();
     const auto perCharacter = [&](size_t from, size_t to) {
         return std::chrono::duration<double, std::micro>(shown[to] - shown[from]).count() /
@@ -84,6 +89,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     FakeClock clock;
     SetAppClock(&clock);
+    runClock = &clock;
     double first = 0;
     for (int length : {1000, 10000, 100000}) {
         const double cost = MicrosecondsPerCharacter(length);

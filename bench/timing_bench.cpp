@@ -15,6 +15,7 @@
 #include "app/Application.h"
 #include "app/TMainForm.h"
 #include "engine/MorseAlphabet.h"
+#include "platform/TButton.h"
 #include "platform/TCSpinEdit.h"
 #include "settings/TSettingsForm.h"
 #include "sound/Mixer.h"
@@ -197,6 +198,8 @@ int main(int argc, char* argv[]) {
     // The disk driver starts its file afresh when the stream reopens after idling.
     const qint64 offset = disk && closedAtGo ? 0 : QFileInfo(capture).size();
     MainForm->GoBtnClick();
+    while (!MainForm->GoBtn->isEnabled())
+        ProcessEventsFor(10ms);
     // Let the last tone and its fade reach the output and the capture. An output that
     // runs slower than real time (the disk driver on a loaded machine) is still behind
     // when the run returns: wait until the mixer has rendered everything.

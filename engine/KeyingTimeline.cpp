@@ -20,13 +20,11 @@ std::optional<ScheduledTime> KeyingTimeline::ToneStart() {
     return ScheduledTime{scheduled_, schedule_};
 }
 
-void KeyingTimeline::Wait(int ms) {
-    Clock& clock = AppClock();
-    const Clock::Duration length = Milliseconds(ms);
-    const Clock::TimePoint now = clock.Now();
+Clock::TimePoint KeyingTimeline::Advance(Clock::Duration length) {
+    const Clock::TimePoint now = AppClock().Now();
     Clock::TimePoint deadline = scheduled_ + length;
     if (!active_ || now - deadline > length)
         deadline = now + length;
-    clock.WaitUntil(deadline);
     scheduled_ = deadline;
+    return deadline;
 }

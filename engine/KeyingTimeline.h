@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// The schedule of a playback run. Every wait ends at a deadline measured from the
-// scheduled time of the previous event, not from when painting and event handling
-// finished, so they never stretch the code. Tones go to the sound output with their
+// The schedule of a playback run. Every step ends at a deadline measured from the
+// scheduled time of the previous event, not from when its timer fired or painting and
+// event handling finished, so they never stretch the code. Tones go to the sound output with their
 // time on the schedule and their length, so a stalled window thread cannot stretch or
 // cut one; a stall can only lengthen the silence it falls in.
 class KeyingTimeline {
@@ -22,10 +22,11 @@ class KeyingTimeline {
     // before it) starts now instead: that silence grows and the schedule goes on from
     // there, as the sound output could no longer place the tone in time.
     std::optional<ScheduledTime> ToneStart();
-    // Waits `ms` milliseconds (negative as 0) after the previous event, keeping the
-    // window alive. A program more than one wait behind starts the wait from now
-    // instead of rushing to catch up.
-    void Wait(int ms);
+    // Moves the schedule on by `length` after the previous event and returns when that
+    // step ends, the moment for the run's timer. A program more than one step behind
+    // starts the step from now instead of rushing to catch up; outside a run every
+    // step counts from now.
+    Clock::TimePoint Advance(Clock::Duration length);
 
   private:
     bool active_ = false;

@@ -23,3 +23,26 @@ void KeyLetter(char32_t letter, const KeyingValues& values, KeyingActions& actio
         }
     }
 }
+
+namespace {
+
+class StepRecorder : public KeyingActions {
+  public:
+    void DrawSymbol(int width, Colour colour) override {
+        steps.push_back({KeyingStep::Kind::Bar, width, colour, 0});
+    }
+    void PlayTone(int pitch, int duration) override {
+        steps.push_back({KeyingStep::Kind::Tone, duration, 0, pitch});
+    }
+    void Pause(int ms) override { steps.push_back({KeyingStep::Kind::Pause, ms, 0, 0}); }
+
+    std::vector<KeyingStep> steps;
+};
+
+} // namespace
+
+std::vector<KeyingStep> LetterSteps(char32_t letter, const KeyingValues& values) {
+    StepRecorder recorder;
+    KeyLetter(letter, values, recorder);
+    return std::move(recorder.steps);
+}

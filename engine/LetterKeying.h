@@ -2,6 +2,8 @@
 
 #include "platform/Colour.h"
 
+#include <vector>
+
 // The settings one character is keyed with, read once before it.
 struct KeyingValues {
     Colour spaceColour = 0;
@@ -33,3 +35,16 @@ class KeyingActions {
 // nothing; otherwise each element paints its bar and sounds its tone, with a gap bar
 // and the gap pause before every element but the first.
 void KeyLetter(char32_t letter, const KeyingValues& values, KeyingActions& actions);
+
+// One thing keying a character does, in the order KeyLetter does them.
+struct KeyingStep {
+    enum class Kind { Bar, Tone, Pause };
+    Kind kind = Kind::Pause;
+    int amount = 0; // a bar's width in pixels, a tone's or a pause's length in ms
+    Colour colour = 0;
+    int pitch = 0; // a tone's, in Hz
+};
+
+// The steps KeyLetter takes for `letter`, so that a run can take them one timer at a
+// time instead of waiting inside the keying.
+std::vector<KeyingStep> LetterSteps(char32_t letter, const KeyingValues& values);

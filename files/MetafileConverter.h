@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MetafileRenderer.h"
+#include "MetafileHelper.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "MetafileRenderer.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <optional>
+
+enum class MetafileKind { Enhanced, WindowsMetafile };
+
+// Metafiles are drawn at their own size, up to this many pixels a side.
+constexpr int MaxMetafileSide = 4096;
 
 // The metafile helper program: its file name beside the program, and what passes
 // between the two. The program sends the metafile's bytes on the helper's standard

@@ -3,7 +3,7 @@
 #include "ImageGraphic.h"
 #include "JpegDecoder.h"
 #include "LittleEndian.h"
-#include "MetafileRenderer.h"
+#include "MetafileHelperProcess.h"
 #include "PictureSignature.h"
 #include "platform/Bitmap.h"
 #include "platform/FrameworkError.h"
@@ -120,13 +120,51 @@ QByteArray EncodePng(const Graphic& graphic) {
 
 } // namespace
 
-std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
+PictureFileContent ReadPictureFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     if (!IsPictureKind(extension))
         throw FrameworkError("Unknown picture file extension (." + extension + ")");
-    return DecodePictureOfAnyKind(ReadFile(path), extension);
+    return {ReadFile(path), extension};
+}
+
+std::unique_ptr<Graphic> LoadPictureFile(const QString& path) {
+    const PictureFileContent content = ReadPictureFile(path);
+    return DecodePictureOfAnyKind(content.bytes, content.extension);
+}
+
+namespace {
+
+std::optional<MetafileKind> MetafileKindNamed(const QString& kind) {
+    if (kind.compare(QLatin1String("emf"), Qt::CaseInsensitive) == 0)
+        return MetafileKind::Enhanced;
+    if (kind.compare(QLatin1String("wmf"), Qt::CaseInsensitive) == 0)
+        return MetafileKind::WindowsMetafile;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<MetafileKind> MetafileKindToDraw(const PictureFileContent& content) {
+    if (content.bytes.isEmpty())
+        return std::nullopt;
+    // The signature decides first, as DecodePictureOfAnyKind does.
+    const QString signatureKind = PictureKindBySignature(content.bytes);
+    return signatureKind.isEmpty() ? MetafileKindNamed(content.extension)
+                                   : MetafileKindNamed(signatureKind);
+}
+
+std::unique_ptr<Graphic> GraphicFromMetafileAnswer(const PictureFileContent& content,
+                                                   MetafileKind kind, const QByteArray& answer) {
+    try {
+        return std::make_unique<ImageGraphic>(content.bytes, MetafileImage(answer));
+    } catch (const FrameworkError&) {
+        if (MetafileKindNamed(content.extension) == kind)
+            throw;
+        // Not that kind after all: the extension's reader decides and reports.
+        return DecodePicture(content.bytes, content.extension);
+    }
 }
 
 std::unique_ptr<Graphic> DecodePicture(const QByteArray& bytes, const QString& extension) {

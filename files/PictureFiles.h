@@ -1,9 +1,11 @@
 #pragma once
 
+#include "MetafileHelper.h"
 #include "platform/Graphic.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 // Reads the picture file at `path` as the kind its extension names (bmp, jpg, jpeg, ico,
 // emf, wmf, png, gif; any letter case), or as the other kind its content's signature shows.
@@ -11,6 +13,24 @@
 // unknown, the file cannot be opened or no reader accepts its content (a file that is
 // not a regular one, or is over 128 MiB, counts as content no reader accepts).
 std::unique_ptr<Graphic> LoadPictureFile(const QString& path);
+
+// A picture file as read for decoding.
+struct PictureFileContent {
+    QByteArray bytes;
+    QString extension; // as the file's name has it
+};
+
+// Reads the picture file at `path`. Throws FrameworkError as LoadPictureFile does for an
+// unknown extension or a file that cannot be opened.
+PictureFileContent ReadPictureFile(const QString& path);
+// The kind of metafile the helper draws `content` as, or none when another reader
+// decodes it (or it is empty, which is no metafile without asking the helper).
+std::optional<MetafileKind> MetafileKindToDraw(const PictureFileContent& content);
+// The picture from the helper's `answer` for `content` drawn as `kind`. When the helper
+// gave no picture, content whose extension names another kind is decoded as that kind,
+// as LoadPictureFile would; otherwise throws FrameworkError "Metafile is not valid".
+std::unique_ptr<Graphic> GraphicFromMetafileAnswer(const PictureFileContent& content,
+                                                   MetafileKind kind, const QByteArray& answer);
 
 // Decodes the picture file content `bytes` as the kind its extension `extension` names
 // (any letter case). Throws FrameworkError as LoadPictureFile does.

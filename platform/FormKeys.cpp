@@ -39,7 +39,8 @@ class FormKeys : public QObject {
                 continue;
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
                 if (QKeySequence::mnemonic(button->text()) == key) {
-                    button->animateClick();
+                    // At once, as a button's own accelerator presses it.
+                    button->click();
                     return true;
                 }
             }

@@ -1,44 +1,64 @@
 #include "QtClock.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
+
+QtClock::QtClock() = default;
+
+QtClock::~QtClock() = default;
 
 Clock::TimePoint QtClock::Now() const {
     return std::chrono::steady_clock::now();
 }
 
-void QtClock::WaitUntil(TimePoint deadline) {
-    // A nested event loop keeps the window alive; the precise timer ends it at the
-    // deadline, so the wait neither blocks the window nor spins the processor.
-    while (!ended_ && Now() < deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
-        QEventLoop loop;
-        QTimer::singleShot(left, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        waits_.push_back(&loop);
-        const int result = loop.exec();
-        waits_.pop_back();
-        // -1: no event loop may run any more, the application is ending.
-        if (result == -1)
+Clock::TimerId QtClock::CallAt(TimePoint deadline, std::function<void()> action) {
+    const TimerId id = ++lastId_;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    // Rounded up: a call never comes before its deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Now());
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(std::max(left, std::chrono::milliseconds(0)));
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id, action = std::move(action)] {
+        // Taken out before the call, so that the action may start or cancel timers.
+        const auto found = timers_.find(id);
+        if (found == timers_.end())
             return;
-    }
+        found->second.release()->deleteLater();
+        timers_.erase(found);
+        action();
+    });
+    timer->start();
+    timers_.emplace(id, std::move(timer));
+    return id;
+}
+
+void QtClock::Cancel(TimerId id) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end())
+        return;
+    found->second->stop();
+    found->second.release()->deleteLater();
+    timers_.erase(found);
 }
 
 void QtClock::ProcessMessages() {
     QCoreApplication::processEvents();
 }
 
-void QtClock::WaitForMessages() {
-    if (ended_)
-        QCoreApplication::processEvents();
-    else
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+void ClockTimer::StartAt(TimePoint deadline, std::function<void()> action) {
+    Stop();
+    deadline_ = deadline;
+    id_ = AppClock().CallAt(deadline, [this, action = std::move(action)] {
+        id_ = 0;
+        action();
+    });
 }
 
-void QtClock::EndWaits() {
-    ended_ = true;
-    for (QEventLoop* loop : waits_)
-        loop->quit();
+void ClockTimer::Stop() {
+    if (id_ != 0)
+        AppClock().Cancel(id_);
+    id_ = 0;
 }
 
 namespace {

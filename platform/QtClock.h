@@ -2,21 +2,22 @@
 
 #include "Clock.h"
 
-#include <vector>
+#include <map>
+#include <memory>
 
-class QEventLoop;
+class QTimer;
 
-// Steady time and Qt's event loop.
+// Steady time and Qt's event loop, with precise single-shot timers.
 class QtClock : public Clock {
   public:
+    QtClock();
+    ~QtClock() override;
     TimePoint Now() const override;
-    void WaitUntil(TimePoint deadline) override;
+    TimerId CallAt(TimePoint deadline, std::function<void()> action) override;
+    void Cancel(TimerId id) override;
     void ProcessMessages() override;
-    void WaitForMessages() override;
-    void EndWaits() override;
 
   private:
-    bool ended_ = false;
-    // The event loops of the waits in progress, innermost last.
-    std::vector<QEventLoop*> waits_;
+    TimerId lastId_ = 0;
+    std::map<TimerId, std::unique_ptr<QTimer>> timers_;
 };

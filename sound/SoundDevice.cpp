@@ -27,17 +27,26 @@ constexpr int LatencyPeriods = 2;
 
 bool firstOpen = true;
 SoundDevice::Options deviceOptions;
+std::string deviceFailure;
+
+// SDL's reason for the last failure, or a plain one when it gave none.
+std::string SdlFailure() {
+    const char* error = SDL_GetError();
+    return error && *error ? std::string(error) : std::string("no usable sound output");
+}
 
 } // namespace
 
-std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
+std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::string& reason) {
     // Signals are the window program's to handle: SDL must not swallow SIGINT or SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The audio thread asks for real-time scheduling where the system grants it.
     SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dorvane");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        reason = SdlFailure();
         return nullptr;
+    }
     std::unique_ptr<SoundDevice> device(new SoundDevice(options));
     SDL_AudioSpec preferred{};
     SDL_AudioSpec wanted{};
@@ -58,6 +67,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options) {
         opened = device->OpenStream(wanted, anyChange & ~SDL_AUDIO_ALLOW_FORMAT_CHANGE);
     }
     if (!opened) {
+        reason = SdlFailure();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
@@ -198,7 +208,8 @@ bool InitSoundDevice() {
     if (firstOpen) {
         SoundTable = {};
         firstOpen = false;
-        OpenedSoundDevice = SoundDevice::Open(deviceOptions);
+        deviceFailure.clear();
+        OpenedSoundDevice = SoundDevice::Open(deviceOptions, deviceFailure);
         if (!OpenedSoundDevice)
             return false;
     }
@@ -218,6 +229,10 @@ bool CloseSoundDevice() {
     return true;
 }
 
+const std::string& SoundDeviceFailure() {
+    return deviceFailure;
+}
+
 void ReleaseSoundLayer() {
     SoundTable = {};
     OpenedSoundDevice.reset();
@@ -225,6 +240,7 @@ void ReleaseSoundLayer() {
     ToneBuffer = 0;
     PreviewBuffer = -1;
     firstOpen = true;
+    deviceFailure.clear();
 }
 
 void SetSoundDeviceOptions(SoundDevice::Options options) {

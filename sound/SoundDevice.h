@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Mixer;
@@ -38,8 +39,9 @@ class SoundDevice {
         std::chrono::milliseconds idleClose{3000};
     };
 
-    // Opens the default output; nullptr when SDL finds no usable output.
-    static std::unique_ptr<SoundDevice> Open(const Options& options);
+    // Opens the default output; nullptr when SDL finds no usable output, with SDL's
+    // reason in `reason`.
+    static std::unique_ptr<SoundDevice> Open(const Options& options, std::string& reason);
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
@@ -82,6 +84,9 @@ extern std::unique_ptr<SoundDevice> OpenedSoundDevice;
 // Opens the sound device on the first call and empties the sound table (stopping and
 // releasing every buffer). False when the device cannot be opened.
 bool InitSoundDevice();
+// Why the sound device could not be opened, in the sound library's words; empty while
+// it is open or was never tried.
+const std::string& SoundDeviceFailure();
 // The close step at shut-down: the sound stops at once and the output is closed;
 // always true.
 bool CloseSoundDevice();

@@ -285,6 +285,7 @@ TEST_F(AnnouncementTest, RunStartPauseResumeStopAreAnnouncedAtOnce) {
     clock.After(5100ms, [] { MainForm->StopBtn->click(); });
     MainForm->RichEdit1->setPlainText("ab");
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(recorded.front(), (Announcement{t0, "Playing."}));
     std::vector<QString> texts;
@@ -301,6 +302,7 @@ TEST_F(AnnouncementTest, ProgressIsAnnouncedAtMostOnceASecondAndTheEndAlways) {
     // Eleven letters of about 600 ms each: every letter changes the progress text.
     MainForm->RichEdit1->setPlainText("eeeeeeeeeee");
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     ASSERT_GE(recorded.size(), 3u);
     EXPECT_EQ(recorded.front().text, "Playing.");
     EXPECT_EQ(recorded.back().text, "Ready.");
@@ -320,8 +322,10 @@ TEST_F(AnnouncementTest, ProgressIsAnnouncedAtMostOnceASecondAndTheEndAlways) {
 TEST_F(AnnouncementTest, TheSameTextAgainIsAnnouncedAgain) {
     MainForm->RichEdit1->setPlainText("e");
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     const size_t first = recorded.size();
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     ASSERT_EQ(recorded.size(), 2 * first);
     EXPECT_EQ(recorded[first].text, "Playing.");
 }

@@ -130,6 +130,11 @@ TEST_F(AppTest, InitialStateOfTheMainWindow) {
 TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
     for (bool byClose : {false, true}) {
         SCOPED_TRACE(byClose ? "close box" : "Exit");
+        if (byClose) {
+            // A program shuts down once: the second case needs windows of its own.
+            TearDown();
+            SetUp();
+        }
         MainForm->showNormal();
         if (byClose)
             MainForm->close();
@@ -139,27 +144,37 @@ TEST_F(AppTest, ExitAndCloseBothShutDownWhenIdle) {
         EXPECT_FALSE(MainForm->StopBtn->isEnabled());
         EXPECT_FALSE(MainForm->PauseBtn->isEnabled());
         EXPECT_EQ(MainForm->PauseBtn->text(), "&Pause");
-        EXPECT_EQ(MainForm->StopBtn->Tag, 1) << "Stop was pressed";
         EXPECT_TRUE(MainForm->isMinimized());
     }
 }
 
 // Exit or the close box 2 s into a 15 s dash, with the run and the shut-down inside
-// the event loop as in the program: the loop must end once the run has unwound.
+// the event loop as in the program: the loop ends at once, and the window closing as
+// the program ends presses Exit once more without a second shut-down.
 class ShutDownDuringAToneTest : public AppFixture {
   protected:
     void ShutDownDuringATone(std::function<void()> shutDown) {
         const auto tone = InstallRecordingTone();
         SettingsForm->DashLengthEdit->SetValue(15000);
         MainForm->RichEdit1->setPlainText("tt");
-        clock.After(2s, std::move(shutDown));
-        QTimer::singleShot(0, [] { MainForm->GoBtnClick(); });
+        int stops = 0;
+        QObject::connect(MainForm->StopBtn, &TButton::OnClick, [&stops] { ++stops; });
+        clock.After(2s, [shutDown = std::move(shutDown)] {
+            shutDown();
+            MainForm->close();
+        });
+        QTimer::singleShot(0, [this] {
+            MainForm->GoBtnClick();
+            clock.RunUntilIdle();
+        });
         QTimer tooLate;
         tooLate.callOnTimeout([] { QCoreApplication::exit(1); });
         tooLate.start(10s);
         EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop ended";
-        EXPECT_EQ(NowMs(), 2000) << "no wait of the run outlasted the shut-down";
-        EXPECT_EQ(tone->requests.size(), 1u) << "no further tone starts";
+        EXPECT_EQ(NowMs(), 2000) << "nothing of the run outlasted the shut-down";
+        EXPECT_EQ(stops, 1) << "one shut-down, which pressed Stop";
+        ASSERT_EQ(tone->requests.size(), 2u);
+        EXPECT_EQ(tone->requests[1].what, "stop") << "the dash falls silent, nothing follows";
         EXPECT_EQ(MainForm->StatusBar1->PanelText(0), "Process stopped. Ready.");
         ASSERT_NE(OpenedSoundDevice, nullptr);
         EXPECT_FALSE(OpenedSoundDevice->StreamOpen()) << "the sound stopped with the device";

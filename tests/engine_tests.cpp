@@ -134,43 +134,46 @@ class TimelineTest : public ::testing::Test {
         return std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::TimePoint())
             .count();
     }
+    // Takes a step of `ms` and lets time reach its end, as the run's timer would: the
+    // deadline in ms, or the current time when the program is later than that.
+    long long Step(KeyingTimeline& timeline, int ms) {
+        const Clock::TimePoint deadline = timeline.Advance(Milliseconds(ms));
+        if (deadline > clock.Now())
+            clock.Stall(deadline - clock.Now());
+        return Ms(deadline);
+    }
     FakeClock clock;
 };
 
-TEST_F(TimelineTest, WaitsEndAtDeadlinesFromTheSchedule) {
+TEST_F(TimelineTest, StepsEndAtDeadlinesFromTheSchedule) {
     KeyingTimeline timeline;
     timeline.Start();
     EXPECT_EQ(Ms(timeline.ToneStart()->at), 0);
-    // Painting between events takes 7 ms: the wait absorbs it.
-    clock.WaitUntil(clock.Now() + 7ms);
-    timeline.Wait(40);
-    EXPECT_EQ(Ms(clock.Now()), 40);
-    timeline.Wait(-5);
-    EXPECT_EQ(Ms(clock.Now()), 40) << "negative waits count as 0";
-    clock.WaitUntil(clock.Now() + 50ms);
+    // Painting between events takes 7 ms: the step absorbs it.
+    clock.Stall(7ms);
+    EXPECT_EQ(Step(timeline, 40), 40);
+    EXPECT_EQ(Step(timeline, -5), 40) << "negative lengths count as 0";
+    clock.Stall(50ms);
     EXPECT_EQ(Ms(timeline.ToneStart()->at), 40) << "a tone keeps its time when a little late";
 }
 
-TEST_F(TimelineTest, FallingMoreThanOneWaitBehindRestartsFromNow) {
+TEST_F(TimelineTest, FallingMoreThanOneStepBehindRestartsFromNow) {
     KeyingTimeline timeline;
     timeline.Start();
-    clock.WaitUntil(clock.Now() + 90ms); // behind a 40 ms wait by 50 ms
-    timeline.Wait(40);
-    EXPECT_EQ(Ms(clock.Now()), 130);
-    clock.WaitUntil(clock.Now() + 60ms); // behind a 40 ms wait by 20 ms: catch up
-    timeline.Wait(40);
-    EXPECT_EQ(Ms(clock.Now()), 190);
+    clock.Stall(90ms); // behind a 40 ms step by 50 ms
+    EXPECT_EQ(Step(timeline, 40), 130);
+    clock.Stall(60ms); // behind a 40 ms step by 20 ms: catch up
+    EXPECT_EQ(Step(timeline, 40), 170);
 }
 
 TEST_F(TimelineTest, AToneFarBehindItsTimeAfterAStallStartsNowAndTheScheduleGoesOnFromThere) {
     KeyingTimeline timeline;
     timeline.Start();
-    timeline.Wait(60);                    // a gap, into which a stall falls:
-    clock.WaitUntil(clock.Now() + 500ms); // the window thread comes back at 560 ms
+    Step(timeline, 60); // a gap, into which a stall falls:
+    clock.Stall(500ms); // the window thread comes back at 560 ms
     EXPECT_EQ(Ms(timeline.ToneStart()->at), 560);
-    timeline.Wait(40); // the tone's length counts from its new start
-    EXPECT_EQ(Ms(clock.Now()), 600);
-    timeline.Wait(60);
+    EXPECT_EQ(Step(timeline, 40), 600) << "the tone's length counts from its new start";
+    Step(timeline, 60);
     EXPECT_EQ(Ms(timeline.ToneStart()->at), 660);
 }
 
@@ -185,12 +188,11 @@ TEST_F(TimelineTest, EachStartBeginsANewSchedule) {
     EXPECT_NE(run.ToneStart()->schedule, first);
 }
 
-TEST_F(TimelineTest, OutsideARunWaitsCountFromNowAndTonesCarryNoTime) {
+TEST_F(TimelineTest, OutsideARunStepsCountFromNowAndTonesCarryNoTime) {
     KeyingTimeline timeline;
-    clock.WaitUntil(clock.Now() + 10ms);
+    clock.Stall(10ms);
     EXPECT_FALSE(timeline.ToneStart().has_value());
-    timeline.Wait(120);
-    EXPECT_EQ(Ms(clock.Now()), 130);
+    EXPECT_EQ(Step(timeline, 120), 130);
     timeline.Start();
     timeline.Stop();
     EXPECT_FALSE(timeline.ToneStart().has_value());

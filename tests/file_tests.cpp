@@ -295,6 +295,7 @@ TEST_F(FileTest, SaveImageWritesEachKindAsItself) {
 
     MainForm->RichEdit1->setPlainText("e");
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     dialogs.files = {folder.path() + "/code.bmp"};
     MainForm->SaveImageBtn->click();
     std::unique_ptr<Graphic> code = LoadPictureFile(folder.path() + "/code.bmp");
@@ -569,6 +570,7 @@ TEST_F(FileTest, PicturesLoadedDuringARun) {
         clock.After(100ms, [] { MainForm->LoadImageBtn->click(); });
         MainForm->RichEdit1->setPlainText("ee");
         MainForm->GoBtnClick();
+        clock.RunUntilIdle();
         EXPECT_EQ(MainForm->StatusBar1->PanelText(0), "Ready.");
         if (!c.errorPath) {
             EXPECT_TRUE(dialogs.boxes.empty());

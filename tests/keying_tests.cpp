@@ -29,6 +29,7 @@ class KeyingTest : public AppFixture {
     void Run(const QString& text) {
         MainForm->RichEdit1->setPlainText(text);
         MainForm->GoBtnClick();
+        clock.RunUntilIdle();
     }
 
     std::vector<long long> WaitLengths() const {
@@ -61,6 +62,7 @@ TEST_F(KeyingTest, LetterAPaintsItsBarsAndSoundsItsTones) {
     CursorY = 5;
     clock.ClearWaits();
     MainForm->PlayLetter(U'A');
+    clock.RunUntilIdle();
 
     EXPECT_EQ(CursorX, 19);
     const Colour b = Blue;
@@ -85,45 +87,49 @@ TEST_F(KeyingTest, SpaceAndCharactersWithoutEntry) {
     clock.ClearWaits();
     const int x = CursorX;
     MainForm->PlayLetter(U' ');
+    clock.RunUntilIdle();
     EXPECT_EQ(WaitLengths(), std::vector<long long>{200});
     for (char32_t c : std::u32string(U"\r\n\t#!+=\u00E0\u4E2D")) {
         clock.ClearWaits();
         MainForm->PlayLetter(c);
+        clock.RunUntilIdle();
         EXPECT_TRUE(clock.Waits().empty());
     }
     EXPECT_EQ(CursorX, x);
     EXPECT_TRUE(tone->requests.empty());
 }
 
-TEST_F(KeyingTest, TonesAreSilentWithoutSoundOrAfterAStop) {
+TEST_F(KeyingTest, WithoutSoundTonesTakeNoTimeAndAStopEndsTheLetterAtOnce) {
     Run("");
     struct Case {
         const char* name;
         bool soundsLoaded;
-        bool stopBefore;
         std::chrono::milliseconds stopAt; // 0: no stop during the character
         std::vector<long long> waits;
-        size_t requests;
+        std::vector<std::string> requests;
+        int advance; // pixels the cursor moves
     };
     const std::vector<Case> cases = {
-        {"no sound", false, false, 0ms, {100, 100, 100, 100}, 0},
-        {"stop before", true, true, 0ms, {100, 100, 100, 100}, 0},
-        // A stop during the first dash lets it sound to its end; the rest are silent.
-        {"stop during the first tone", true, false, 50ms, {200, 100, 100, 100, 100}, 1},
+        {"no sound", false, 0ms, {100, 100, 100, 100}, {}, 5 * 8 + 4 * 3},
+        // A stop during the first dash silences it and keys nothing more.
+        {"stop during the first tone", true, 50ms, {200}, {"play", "stop"}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundsLoaded = c.soundsLoaded;
-        MainForm->StopBtn->Tag = c.stopBefore ? 1 : 0;
         tone->requests.clear();
         clock.ClearWaits();
         if (c.stopAt > 0ms)
             clock.After(c.stopAt, [] { MainForm->StopBtn->Click(); });
         const int x = CursorX;
         MainForm->PlayLetter(U'0');
+        clock.RunUntilIdle();
         EXPECT_EQ(WaitLengths(), c.waits);
-        EXPECT_EQ(tone->requests.size(), c.requests);
-        EXPECT_EQ(CursorX, x + 5 * 8 + 4 * 3) << "bars are painted all the same";
+        std::vector<std::string> requests;
+        for (const auto& request : tone->requests)
+            requests.push_back(request.what);
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(CursorX, x + c.advance);
     }
 }
 

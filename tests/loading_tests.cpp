@@ -91,6 +91,7 @@ TEST_F(LoadingTest, ALoadedPictureIsShownFromItsTopLeftCorner) {
         // Three rows, the last one half full: the view follows the cursor down and right.
         MainForm->RichEdit1->setPlainText(QString(360, 'e'));
         MainForm->GoBtnClick();
+        clock.RunUntilIdle();
         QScrollBar& across = *MainForm->ScrollBox1->horizontalScrollBar();
         QScrollBar& down = *MainForm->ScrollBox1->verticalScrollBar();
         ASSERT_GT(across.value(), 0);

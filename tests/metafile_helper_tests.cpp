@@ -5,15 +5,25 @@
 
 #include "app/TMainForm.h"
 #include "files/MetafileHelper.h"
-#include "files/MetafileRenderer.h"
+#include "files/MetafileHelperProcess.h"
 #include "files/PictureFiles.h"
 #include "platform/FrameworkError.h"
 
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+#include "platform/TStatusBar.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Worse than any limit the helper has, yet short of a test's timeout.
 constexpr qint64 WithinTheLimitsMs = 15000;
@@ -77,7 +87,7 @@ TEST_F(MetafileHelperTest, AHelperThatMisbehavesGivesNothingWithinTheLimits) {
                     .isEmpty());
 }
 
-TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileTheHelperWorks) {
+TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileAHelperJobWorks) {
     int paints = 0;
     struct PaintCounter : QObject {
         int& count;
@@ -91,15 +101,76 @@ TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileTheHelperWorks) {
     QTimer repaint;
     QObject::connect(&repaint, &QTimer::timeout, MainForm, [] { MainForm->update(); });
     repaint.start(50);
-    const QByteArray answer =
-        RunMetafileHelper(QCoreApplication::applicationDirPath() + "/stand_in_helper", "slow",
+    std::optional<QByteArray> answer;
+    MetafileHelperJob job(QCoreApplication::applicationDirPath() + "/stand_in_helper", "slow",
                           MetafileKind::Enhanced);
+    QObject::connect(&job, &MetafileHelperJob::Finished,
+                     [&answer](const QByteArray& bytes) { answer = bytes; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, WithinTheLimitsMs));
     MainForm->removeEventFilter(&counter);
-    const QImage image = ImageFromHelperAnswer(answer);
+    const QImage image = ImageFromHelperAnswer(*answer);
     ASSERT_EQ(image.size(), QSize(2, 1));
     EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(1, 0), qRgb(0, 255, 0));
     EXPECT_GE(paints, 5) << "a second of waiting, a repaint asked for every 50 ms";
+}
+
+// A metafile loaded through Load Image while the run's controls are pressed: the load is
+// a job of its own, whose deadline ends with it, and a run never starts on top of it.
+TEST_F(MetafileHelperTest, AMetafileLoadAndARunNeverInterleave) {
+    struct Case {
+        const char* name;
+        // Pressed while the helper draws; then the helper's answer is awaited and the
+        // fake clock runs on for `after`.
+        std::function<void()> duringLoad;
+        std::chrono::milliseconds after;
+        bool pictureShown; // or a run's code image
+    };
+    const std::vector<Case> cases = {
+        // Settings or a file dialog held open for 15 s, past the helper's 10 s deadline.
+        {"a load outlasted by a long dialog still shows its picture", [] {}, 15s, true},
+        {"Go during the load starts no run", [] { MainForm->GoBtn->click(); }, 15s, true},
+        {"Go after the load starts a run on a fresh code image", [] {}, 0s, false},
+    };
+    QTemporaryDir files;
+    int runs = 0;
+    QObject::connect(
+        MainForm->StatusBar1, &TStatusBar::PanelTextSet,
+        [&runs](int panel, const QString& text) { runs += panel == 0 && text == "Playing."; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runs = 0;
+        MainForm->RichEdit1->setPlainText("e");
+        const QString path = files.path() + "/picture.emf";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Emf(120, 80));
+        file.close();
+        dialogs.files = {path};
+        MainForm->LoadImageBtn->click();
+        EXPECT_FALSE(MainForm->GoBtn->isEnabled()) << "no run while the helper draws";
+        EXPECT_FALSE(MainForm->LoadImageBtn->isEnabled());
+        c.duringLoad();
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return MainForm->LoadImageBtn->isEnabled(); }, WithinTheLimitsMs));
+        clock.Stall(c.after);
+        clock.RunUntilIdle();
+        EXPECT_TRUE(MainForm->GoBtn->isEnabled());
+        if (!c.pictureShown) {
+            MainForm->GoBtn->click();
+            clock.RunUntilIdle();
+        }
+        EXPECT_TRUE(dialogs.boxes.empty());
+        const Picture& picture = MainForm->Image1->GetPicture();
+        if (c.pictureShown) {
+            EXPECT_EQ(picture.AsBitmap(), nullptr) << "the metafile's picture";
+            EXPECT_EQ(QSize(picture.Width(), picture.Height()), QSize(119, 79));
+        } else {
+            ASSERT_NE(picture.AsBitmap(), nullptr) << "the run's code image";
+            EXPECT_EQ(picture.Width(), 589);
+        }
+        EXPECT_EQ(runs, c.pictureShown ? 0 : 1);
+    }
 }
 
 TEST_F(MetafileHelperTest, AnswersThatDoNotMatchTheirHeaderAreRefused) {

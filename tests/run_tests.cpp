@@ -43,6 +43,7 @@ class RunTest : public AppFixture {
     void Run(const QString& text) {
         MainForm->RichEdit1->setPlainText(text);
         MainForm->GoBtnClick();
+        clock.RunUntilIdle();
     }
 
     std::vector<QString> Texts() const {
@@ -57,8 +58,6 @@ class RunTest : public AppFixture {
         EXPECT_FALSE(MainForm->StopBtn->isEnabled());
         EXPECT_FALSE(MainForm->PauseBtn->isEnabled());
         EXPECT_EQ(MainForm->PauseBtn->text(), "&Pause");
-        EXPECT_EQ(MainForm->StopBtn->Tag, 0);
-        EXPECT_EQ(MainForm->PauseBtn->Tag, 0);
     }
 
     std::shared_ptr<RecordingSoundBuffer> tone;
@@ -126,20 +125,22 @@ TEST_F(RunTest, LineBreaksPlayAsTwoSilentCharacters) {
     EXPECT_EQ(MainForm->RichEdit2->toPlainText(), "e\ne");
 }
 
-TEST_F(RunTest, PauseMidCharacterFinishesItThenWaitsForResume) {
+TEST_F(RunTest, PauseSilencesAtOnceAndResumePlaysTheRestOfTheStep) {
     clock.At(clock.Now() + 10ms, [] { MainForm->PauseBtn->click(); });
     clock.At(clock.Now() + 5000ms, [] { MainForm->PauseBtn->click(); });
     Run("ab");
     EXPECT_EQ(Texts(),
               (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
                                     "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
-    // "a" (40 + 100 + 200 ms) is finished before the pause takes hold; after Resume the
-    // letter pause of "a" comes first, on a new schedule.
-    ASSERT_EQ(tone->requests.size(), 6u);
-    EXPECT_EQ(tone->requests[1].at->at, clock.Now() - clock.Elapsed() + 140ms);
-    EXPECT_EQ(tone->requests[2].at->at, clock.Now() - clock.Elapsed() + 5250ms);
-    EXPECT_NE(tone->requests[2].at->schedule, tone->requests[1].at->schedule);
-    EXPECT_EQ(statuses[4].ms, 5000 + 250);
+    EXPECT_EQ(statuses[2].ms, 10);
+    // The dot of "a" is cut at the pause; after Resume the 30 ms left of it pass in
+    // silence, then the gap, and the dash sounds on a new schedule.
+    const Clock::TimePoint origin = clock.Now() - clock.Elapsed();
+    ASSERT_EQ(tone->requests.size(), 7u);
+    EXPECT_EQ(tone->requests[1].what, "stop");
+    EXPECT_EQ(tone->requests[2].at->at, origin + 5130ms);
+    EXPECT_NE(tone->requests[2].at->schedule, tone->requests[0].at->schedule);
+    EXPECT_EQ(statuses[4].ms, 5130 + 200 + 250);
     ExpectIdle();
 }
 
@@ -153,13 +154,14 @@ TEST_F(RunTest, StopWhilePausedEndsAtOnce) {
     ExpectIdle();
 }
 
-TEST_F(RunTest, StopMidCharacterSilencesTheRestAndSkipsThePauseAndAdvance) {
+TEST_F(RunTest, StopMidCharacterSilencesItAtOnceAndKeysNothingMore) {
     clock.At(clock.Now() + 10ms, [] { MainForm->StopBtn->click(); });
     Run("0a");
     EXPECT_EQ(Texts().back(), "Process stopped. Ready.");
-    EXPECT_EQ(tone->requests.size(), 1u) << "only the first dash sounds";
-    EXPECT_EQ(statuses.back().ms, 200 + 4 * 100);
-    EXPECT_EQ(CursorX, 5 + 5 * 8 + 4 * 3);
+    EXPECT_EQ(statuses.back().ms, 10);
+    ASSERT_EQ(tone->requests.size(), 2u);
+    EXPECT_EQ(tone->requests[1].what, "stop") << "the first dash falls silent";
+    EXPECT_EQ(CursorX, 5 + 8) << "only the first dash's bar";
     ExpectIdle();
 }
 
@@ -263,17 +265,78 @@ TEST_F(RunTest, StopThenGoInOneEventLeavesExactlyOneRunWhichStopStops) {
     });
     clock.After(350ms, [] { MainForm->StopBtn->click(); });
     Run("eee");
-    // The stopped run finishes its letter and ends; only then does the new run start,
-    // from the beginning, until the second Stop ends it after its second letter.
+    // The new run starts at once, from the beginning, until the second Stop ends it in
+    // its second letter.
     EXPECT_EQ(Texts(), (std::vector<QString>{
                            "Playing.", "33% - Playing letter 1 of 3", "Process stopped. Ready.",
                            "Playing.", "33% - Playing letter 1 of 3", "66% - Playing letter 2 of 3",
                            "Process stopped. Ready."}));
-    EXPECT_EQ(statuses[3].ms, 40);
-    ASSERT_EQ(tone->requests.size(), 3u);
-    EXPECT_EQ(tone->requests[2].at->at - (clock.Now() - clock.Elapsed()), 330ms)
-        << "no tone after the last Stop";
+    EXPECT_EQ(statuses[3].ms, 20);
+    std::vector<long long> plays;
+    for (const auto& request : tone->requests) {
+        if (request.what == "play")
+            plays.push_back(NowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          clock.Now() - request.at->at)
+                                          .count());
+    }
+    EXPECT_EQ(plays, (std::vector<long long>{0, 20, 310})) << "no tone after the last Stop";
     ExpectIdle();
+}
+
+TEST_F(RunTest, ControlsTakeEffectTheMomentTheyArePressed) {
+    struct Press {
+        std::chrono::milliseconds at;
+        std::function<void()> action;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        int dotLength; // ms
+        std::vector<Press> presses;
+        std::vector<std::pair<long long, QString>> statuses; // ms, text
+    };
+    const auto stop = [] { MainForm->StopBtn->click(); };
+    const auto go = [] { MainForm->GoBtn->click(); };
+    const auto pause = [] { MainForm->PauseBtn->click(); };
+    const std::vector<Case> cases = {
+        {"Stop then Go in the last letter's pause starts the new run",
+         "e",
+         40,
+         {{100ms, stop}, {100ms, go}},
+         {{0, "Playing."},
+          {0, "100% - Playing letter 1 of 1"},
+          {100, "Process stopped. Ready."},
+          {100, "Playing."},
+          {100, "100% - Playing letter 1 of 1"},
+          {100 + 40 + 250, "Ready."}}},
+        {"Stop during a 5 s element changes the status at once",
+         "ee",
+         5000,
+         {{1000ms, stop}},
+         {{0, "Playing."}, {0, "50% - Playing letter 1 of 2"}, {1000, "Process stopped. Ready."}}},
+        {"Pause during a 5 s element, then Stop",
+         "e",
+         5000,
+         {{1000ms, pause}, {3000ms, stop}},
+         {{0, "Playing."},
+          {0, "100% - Playing letter 1 of 1"},
+          {1000, "Process paused."},
+          {3000, "Process stopped. Ready."}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsForm->DotLengthEdit->SetValue(c.dotLength);
+        const long long start = NowMs();
+        statuses.clear();
+        for (const Press& press : c.presses)
+            clock.After(press.at, press.action);
+        Run(c.text);
+        std::vector<std::pair<long long, QString>> seen;
+        for (const Status& status : statuses)
+            seen.emplace_back(status.ms - start, status.text);
+        EXPECT_EQ(seen, c.statuses);
+        ExpectIdle();
+    }
 }
 
 TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
@@ -297,7 +360,7 @@ TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
         tone->requests.clear();
         const Clock::TimePoint start = clock.Now();
         if (c.length > 0ms)
-            clock.After(c.at, [this, c] { clock.WaitUntil(clock.Now() + c.length); });
+            clock.After(c.at, [this, c] { clock.Stall(c.length); });
         Run("aa");
         std::vector<long long> starts;
         for (const auto& request : tone->requests)

@@ -50,11 +50,12 @@ void WriteFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
-TEST_F(LoadSoundsTest, EachFailureShowsTheErrorBoxAndRunsSilently) {
+TEST_F(LoadSoundsTest, EachFailureShowsItsBoxOnceAndRunsSilently) {
     struct Case {
         const char* name;
         std::function<void(const QString&)> prepare;
         const char* driver;
+        ScriptedDialogs::Box box = {"message", LoadError, MsgDlgType::mtError};
     };
     const std::vector<Case> cases = {
         {"no Tones folder", [](const QString&) {}, "dummy"},
@@ -69,16 +70,23 @@ TEST_F(LoadSoundsTest, EachFailureShowsTheErrorBoxAndRunsSilently) {
                            .File());
          },
          "dummy"},
-        {"no sound device", &AppFixture::CopyToneSample, "no-such-driver"},
+        // The box names the missing output and SDL's reason, not the Tones folder.
+        {"no sound device",
+         &AppFixture::CopyToneSample,
+         "no-such-driver",
+         {"message",
+          "There is no sound output, so Dorvane plays silently. The sound library reports: "
+          "Audio target 'no-such-driver' not available",
+          MsgDlgType::mtWarning}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(c.prepare, c.driver);
-        EXPECT_EQ(dialogs.boxes,
-                  (std::vector<ScriptedDialogs::Box>{{"message", LoadError, MsgDlgType::mtError}}));
+        EXPECT_EQ(dialogs.boxes, std::vector<ScriptedDialogs::Box>{c.box});
         EXPECT_FALSE(SoundsLoaded);
         MainForm->RichEdit1->setPlainText("t");
         MainForm->GoBtnClick();
+        clock.RunUntilIdle();
         // Only the letter pause is waited: the dash takes no time.
         ASSERT_EQ(clock.Waits().size(), 1u);
         EXPECT_EQ(clock.Waits()[0].deadline - clock.Waits()[0].start, 250ms);
@@ -151,6 +159,7 @@ TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
     OpenedSoundDevice->LockStream();
     MainForm->RichEdit1->setPlainText("ab");
     MainForm->GoBtnClick();
+    clock.RunUntilIdle();
     const Mixer& mixer = OpenedSoundDevice->GetMixer();
     const std::int64_t needed = mixer.RenderedFrames() + 2 * format.rate;
     OpenedSoundDevice->UnlockStream();

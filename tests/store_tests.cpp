@@ -2,6 +2,7 @@
 // old store.
 #include "support/AppFixture.h"
 #include "support/FilePermissions.h"
+#include "support/RecordingSoundBuffer.h"
 
 #include "app/TMainForm.h"
 #include "platform/TButton.h"
@@ -12,6 +13,7 @@
 #include "sound/SoundTable.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -148,11 +150,17 @@ TEST_F(StoreTest, AStoredPitchOtherThanTheShownOnePreviewsOnceAtStartUp) {
         SCOPED_TRACE(store);
         Start(QByteArray(store));
         ASSERT_TRUE(SoundsLoaded);
-        EXPECT_EQ(clock.Waits().size(), previews);
-        for (const FakeClock::Wait& wait : clock.Waits())
-            EXPECT_EQ(wait.deadline - wait.start, 120ms);
+        // The store is read again by a Settings window made as start-up makes it, after
+        // the main window, with the preview's voice recorded.
+        const auto preview = InstallRecordingPreview(PreviewBuffer);
+        delete SettingsForm;
+        QDir::setCurrent(folder.path());
+        SettingsForm = new TSettingsForm(*MainForm, MainForm);
+        QDir::setCurrent(startFolder);
+        EXPECT_EQ(preview->requests.size(), previews);
+        for (const auto& request : preview->requests)
+            EXPECT_EQ(request.length, 120ms);
         TearDown();
-        clock.ClearWaits();
     }
 }
 

@@ -137,6 +137,7 @@ TEST_F(WindowTest, TheFocusAfterARun) {
         f.RichEdit1->setPlainText("ab");
         clock.After(10ms, c.during);
         c.start();
+        clock.RunUntilIdle();
         ASSERT_FALSE(statuses.empty()) << "the run started";
         EXPECT_EQ(statuses.back(), c.lastStatus);
         EXPECT_EQ(QApplication::focusWidget(), c.focus);
@@ -149,9 +150,11 @@ TEST_F(WindowTest, SpaceAfterARunStartsAnotherRunInsteadOfOpeningSettings) {
     MainForm->RichEdit1->setPlainText("e");
     MainForm->GoBtn->setFocus();
     Press(MainForm, Qt::Key_Space);
+    clock.RunUntilIdle();
     // Settings would open modally and never return here.
     ASSERT_EQ(QApplication::focusWidget(), MainForm->GoBtn);
     Press(MainForm, Qt::Key_Space);
+    clock.RunUntilIdle();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Ready."), 2);
 }
 
@@ -240,9 +243,34 @@ TEST_F(WindowTest, AltGDuringARunTypesNothingAndPlaysNothingMore) {
     MainForm->RichEdit1->setFocus();
     clock.After(10ms, [] { Press(MainForm, Qt::Key_G, Qt::AltModifier); });
     MainForm->GoBtn->click();
+    clock.RunUntilIdle();
     EXPECT_EQ(MainForm->RichEdit1->toPlainText(), "ab");
     EXPECT_EQ(statuses, (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2",
                                               "100% - Playing letter 2 of 2", "Ready."}));
+}
+
+TEST_F(WindowTest, AcceleratorsActTheMomentTheKeyGoesDown) {
+    Activate(MainForm);
+    MainForm->RichEdit1->setPlainText("ab");
+    MainForm->RichEdit1->setFocus();
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"Go", Qt::Key_G, "50% - Playing letter 1 of 2"},
+        {"Pause", Qt::Key_P, "Process paused."},
+        {"Resume", Qt::Key_R, "Playing."},
+        {"Stop", Qt::Key_O, "Process stopped. Ready."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyPress(MainForm->windowHandle(), c.key, Qt::AltModifier);
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(), c.status) << "before the key is released";
+        QTest::keyRelease(MainForm->windowHandle(), c.key, Qt::AltModifier);
+    }
 }
 
 TEST_F(WindowTest, EnterPressesTheFocusedButtonInEveryWindow) {

@@ -1,53 +1,42 @@
 #include "FakeClock.h"
 
-#include <stdexcept>
+#include <algorithm>
 
-void FakeClock::WaitUntil(TimePoint deadline) {
-    if (ended_) {
-        RunDueActions();
-        return;
-    }
+Clock::TimerId FakeClock::CallAt(TimePoint deadline, std::function<void()> action) {
     waits_.push_back({now_, deadline});
-    // Actions due before the deadline run at their own moment, as input arriving mid-wait.
-    while (!running_ && !ended_ && !actions_.empty() && actions_.begin()->first <= deadline) {
-        if (actions_.begin()->first > now_)
-            now_ = actions_.begin()->first;
-        RunDueActions();
-    }
-    if (!ended_ && deadline > now_)
-        now_ = deadline;
+    const TimerId id = ++lastId_;
+    calls_.emplace(std::max(deadline, now_), Call{id, std::move(action)});
+    return id;
+}
+
+void FakeClock::Cancel(TimerId id) {
+    const auto found = std::find_if(calls_.begin(), calls_.end(),
+                                    [id](const auto& entry) { return entry.second.id == id; });
+    if (found != calls_.end())
+        calls_.erase(found);
 }
 
 void FakeClock::ProcessMessages() {
-    RunDueActions();
-}
-
-void FakeClock::WaitForMessages() {
-    if (ended_) {
-        RunDueActions();
-        return;
+    while (RunNext(now_)) {
     }
-    if (actions_.empty())
-        throw std::logic_error("FakeClock: the program waits for input but nothing is scheduled");
-    if (actions_.begin()->first > now_)
-        now_ = actions_.begin()->first;
-    RunDueActions();
 }
 
 void FakeClock::At(TimePoint at, std::function<void()> action) {
-    actions_.emplace(at, std::move(action));
+    calls_.emplace(at, Call{++lastId_, std::move(action)});
 }
 
-void FakeClock::RunDueActions() {
-    // An action may itself pump events (a click starting a nested handler): it must not
-    // run the actions after it from inside.
-    if (running_)
-        return;
-    running_ = true;
-    while (!actions_.empty() && actions_.begin()->first <= now_) {
-        auto action = std::move(actions_.begin()->second);
-        actions_.erase(actions_.begin());
-        action();
+void FakeClock::RunUntilIdle() {
+    while (RunNext(TimePoint::max())) {
     }
-    running_ = false;
+}
+
+bool FakeClock::RunNext(TimePoint until) {
+    if (calls_.empty() || calls_.begin()->first > until)
+        return false;
+    now_ = std::max(now_, calls_.begin()->first);
+    // Taken out first: the call may start and cancel others.
+    std::function<void()> action = std::move(calls_.begin()->second.action);
+    calls_.erase(calls_.begin());
+    action();
+    return true;
 }

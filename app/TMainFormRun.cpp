@@ -1,0 +1,247 @@
+// The playback run: a state machine on one timer that follows the keying timeline.
+#include "TMainForm.h"
+
+#include "TChartForm.h"
+#include "engine/InputText.h"
+#include "files/MetafileHelperProcess.h"
+#include "platform/DialogService.h"
+#include "platform/FrameworkError.h"
+#include "platform/TButton.h"
+#include "platform/TImage.h"
+#include "platform/TStatusBar.h"
+#include "settings/TSettingsForm.h"
+#include "sound/SoundTable.h"
+
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <algorithm>
+#include <climits>
+
+// ---- Keying ----------------------------------------------------------------
+
+void TMainForm::PlayLetter(char32_t letter) {
+    letterSteps_ = LetterSteps(letter, SettingsForm->Keying());
+    nextStep_ = 0;
+    ContinueLetter();
+}
+
+void TMainForm::ContinueLetter() {
+    while (nextStep_ < letterSteps_.size()) {
+        const KeyingStep step = letterSteps_[nextStep_++];
+        switch (step.kind) {
+        case KeyingStep::Kind::Bar:
+            DrawSymbol(step.amount, step.colour);
+            break;
+        case KeyingStep::Kind::Tone:
+            // Without sound a tone takes no time either.
+            if (!SoundsLoaded)
+                break;
+            PlayTone(step.pitch, step.amount);
+            StepAt(timeline_.Advance(Milliseconds(step.amount)), &TMainForm::ContinueLetter);
+            return;
+        case KeyingStep::Kind::Pause:
+            StepAt(timeline_.Advance(Milliseconds(step.amount)), &TMainForm::ContinueLetter);
+            return;
+        }
+    }
+    LetterKeyed();
+}
+
+void TMainForm::PlayTone(int pitch, int duration) {
+    SoundTone(ToneBuffer, pitch, duration, timeline_.ToneStart());
+}
+
+void TMainForm::PreviewTone(int pitch, int duration) {
+    SoundTone(PreviewBuffer, pitch, duration, std::nullopt);
+}
+
+void TMainForm::SoundTone(int slot, int pitch, int duration, std::optional<ScheduledTime> at) {
+    if (!SoundsLoaded)
+        return;
+    SetSoundVolume(slot, 100);
+    SetSoundFrequency(slot, static_cast<std::uint32_t>(pitch));
+    // The stop goes with the start: the output keeps the tone's length exactly,
+    // whatever the window thread is doing when the tone should end.
+    PlaySoundSlot(slot, 0, at, Milliseconds(duration));
+}
+
+void TMainForm::DrawSymbol(int width, Colour colour) {
+    const int height = SettingsForm->SettingValue(Setting::LineHeight);
+    // An empty bar touches nothing, not even a picture of another kind.
+    if (width > 0 && height > 0)
+        Image1->FillRect(CursorX, CursorY, width, height, colour);
+    CursorX = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(CursorX) + width, INT_MIN, INT_MAX));
+}
+
+// ---- Playback run ----------------------------------------------------------
+
+void TMainForm::GoBtnClick() {
+    // A run never starts while a metafile load is drawing its picture.
+    if (shuttingDown_ || metafileJob_)
+        return;
+    // A letter keyed on its own, or a run Go reached while it played, ends here.
+    HaltRun();
+    RunStep(&TMainForm::StartRun);
+}
+
+void TMainForm::StartRun() {
+    TSettingsForm& settings = *SettingsForm;
+    letterPause_ = settings.SettingValue(Setting::LetterPause);
+    StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
+    StopBtn->setEnabled(true);
+    PauseBtn->setEnabled(true);
+    GoBtn->setEnabled(false);
+    RichEdit2->clear();
+    runText_ = InputText();
+    widths_ = settings.Widths();
+    const int imageWidth = settings.SettingValue(Setting::ImageWidth);
+    SetUpCodeImage(*Image1, ChartForm->Chart(), imageWidth, settings.Layout(),
+                   settings.CanvasColour());
+    DescribeCodeRows(1);
+    timeline_.Start();
+    runState_ = RunState::Playing;
+    position_ = 1;
+    if (position_ <= runText_->size())
+        StartLetter();
+    else
+        FinishRun();
+}
+
+void TMainForm::StartLetter() {
+    const auto length = static_cast<long long>(runText_->size());
+    const auto currentLength = static_cast<long long>(InputText()->size());
+    // The progress changes with every letter: a screen reader hears it at most once a
+    // second.
+    StatusBar1->SetPanelText(0,
+                             ProgressText(static_cast<long long>(position_), length, currentLength),
+                             TStatusBar::Announce::AtMostOncePerSecond);
+    playedText_->Show(runText_, position_);
+    PlayLetter((*runText_)[position_ - 1]);
+}
+
+void TMainForm::LetterKeyed() {
+    // A letter keyed on its own ends with its last step.
+    if (runState_ != RunState::Playing)
+        return;
+    RichEdit2->moveCursor(QTextCursor::End);
+    StepAt(timeline_.Advance(Milliseconds(letterPause_)), &TMainForm::NextLetter);
+}
+
+void TMainForm::NextLetter() {
+    TSettingsForm& settings = *SettingsForm;
+    const bool rowFull = AdvanceCursor(*Image1, widths_);
+    ScrollBox1->horizontalScrollBar()->setValue(FollowingScrollX(CursorX));
+    if (rowFull) {
+        WrapRow(*Image1, settings.Layout(), settings.CanvasColour());
+        DescribeCodeRows(codeRows_ + 1);
+        ScrollBox1->verticalScrollBar()->setValue(Image1->height());
+    }
+    // Edits take effect from the next letter on: the position keeps counting in the
+    // text as it is now.
+    runText_ = InputText();
+    ++position_;
+    if (position_ <= runText_->size())
+        StartLetter();
+    else
+        FinishRun();
+}
+
+void TMainForm::FinishRun() {
+    playedText_->Flush();
+    runState_ = RunState::Idle;
+    timeline_.Stop();
+    StopBtn->Click();
+    StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
+}
+
+void TMainForm::StepAt(Clock::TimePoint deadline, Step step) {
+    pendingStep_ = step;
+    runTimer_.StartAt(deadline, [this] { RunStep(pendingStep_); });
+}
+
+void TMainForm::RunStep(Step step) {
+    try {
+        (this->*step)();
+    } catch (const FrameworkError& error) {
+        HaltRun();
+        Dialogs().ShowException(error.Message());
+        Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
+                             MsgDlgType::mtError, false);
+        StopBtn->Click();
+        // The run has ended, and the panel says so rather than keep the last progress
+        // text.
+        StatusBar1->SetPanelText(0, QStringLiteral("Ready."));
+    }
+}
+
+void TMainForm::HaltRun() {
+    const bool keying = runState_ != RunState::Idle || runTimer_.Active();
+    runTimer_.Stop();
+    pendingStep_ = nullptr;
+    letterSteps_.clear();
+    nextStep_ = 0;
+    if (runState_ != RunState::Idle)
+        playedText_->Flush();
+    // The sounding tone falls silent with its usual fade, and what was scheduled after
+    // it is cancelled.
+    if (keying && SoundsLoaded)
+        StopSoundSlot(ToneBuffer);
+    timeline_.Stop();
+    runState_ = RunState::Idle;
+}
+
+void TMainForm::StopBtnClick() {
+    const bool running = runState_ != RunState::Idle;
+    HaltRun();
+    PauseBtn->setText(QStringLiteral("&Pause"));
+    // Read before disabling: the toolkit moves the focus off a disabled button at once.
+    const QWidget* focused = focusWidget();
+    const bool focusToGo = !focused || focused == this || focused == StopBtn || focused == PauseBtn;
+    PauseBtn->setEnabled(false);
+    StopBtn->setEnabled(false);
+    GoBtn->setEnabled(!metafileJob_);
+    if (focusToGo)
+        GoBtn->setFocus();
+    if (running)
+        StatusBar1->SetPanelText(0, QStringLiteral("Process stopped. Ready."));
+}
+
+void TMainForm::PauseBtnClick() {
+    if (runState_ == RunState::Playing) {
+        runState_ = RunState::Paused;
+        // What is left of the step in progress is played on Resume.
+        pausedLeft_ = runTimer_.Active()
+                          ? std::max(runTimer_.Deadline() - AppClock().Now(), Clock::Duration{})
+                          : Clock::Duration{};
+        runTimer_.Stop();
+        if (SoundsLoaded)
+            StopSoundSlot(ToneBuffer);
+        timeline_.Stop();
+        playedText_->Flush();
+        PauseBtn->setText(QStringLiteral("&Resume"));
+        StatusBar1->SetPanelText(0, QStringLiteral("Process paused."));
+    } else if (runState_ == RunState::Paused) {
+        runState_ = RunState::Playing;
+        PauseBtn->setText(QStringLiteral("&Pause"));
+        StatusBar1->SetPanelText(0, QStringLiteral("Playing."));
+        // A new schedule: the output places the rest afresh.
+        timeline_.Start();
+        StepAt(timeline_.Advance(pausedLeft_), pendingStep_);
+    }
+}
+
+void TMainForm::RichEdit1Change() {
+    StatusBar1->SetPanelText(2, LengthText(static_cast<long long>(InputText()->size())),
+                             TStatusBar::Announce::AtMostOncePerSecond);
+}
+
+std::shared_ptr<const std::u32string> TMainForm::InputText() {
+    if (inputChanged_ || !inputText_) {
+        inputText_ = std::make_shared<const std::u32string>(InputTextOf(RichEdit1->toPlainText()));
+        inputChanged_ = false;
+    }
+    return inputText_;
+}
