@@ -120,8 +120,8 @@ class TMainForm : public QWidget, public SettingsHost {
                            QStringLiteral("Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png"),
                            QStringLiteral(".bmp"), true};
     TFileDialog OpenPicDlg{TFileDialog::Kind::Open,
-                           QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif)|"
-                                          "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif|"
+                           QStringLiteral("All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|"
+                                          "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
                                           "JPEG Image File (*.jpg)|*.jpg|"
                                           "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
                                           "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"

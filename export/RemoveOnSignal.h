@@ -2,16 +2,25 @@
 
 #include <QByteArray>
 
-// While alive, a signal that ends the process (SIGINT, SIGTERM, SIGHUP) first removes the
-// file at `path`, then ends the process as the signal would have: an export that is
+// While alive, a signal that ends the process (SIGINT, SIGTERM, SIGHUP) first removes
+// the watched file, then ends the process as the signal would have: an export that is
 // interrupted leaves no half-written file behind. One at a time, on a single thread.
+//
+// Made before the file exists, it holds those signals back until Watch names the file,
+// so no signal can fall between the file's creation and its watch.
 class RemoveOnSignal {
   public:
-    explicit RemoveOnSignal(const QByteArray& path);
+    RemoveOnSignal();
     ~RemoveOnSignal();
     RemoveOnSignal(const RemoveOnSignal&) = delete;
     RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
 
+    // From now on an ending signal removes `path` (none when empty); a signal held back
+    // meanwhile arrives now.
+    void Watch(const QByteArray& path);
+
   private:
-    bool installed_ = false;
+    void Release();
+
+    bool held_ = false;
 };

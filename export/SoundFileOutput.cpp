@@ -52,6 +52,7 @@ QString StatusMessage(const QString& path, const ReplaceStatus& status) {
 SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
                                  long long frames)
     : path_(path), format_(format.soundFileFormat), file_(path) {
+    removeOnSignal_.Watch(file_.TemporaryPath());
     if (file_.Status() != ReplaceStatus::Replaced)
         throw FrameworkError(StatusMessage(path_, file_.Status()));
     SF_INFO info{};

@@ -36,8 +36,9 @@ class SoundFileOutput {
 
     QString path_;
     int format_; // libsndfile's format
+    // Made first and ended last: it outlives the temporary file.
+    RemoveOnSignal removeOnSignal_;
     FileReplacement file_;
-    RemoveOnSignal removeOnSignal_{file_.TemporaryPath()};
     // Closed before the file is discarded, also when the constructor fails.
     struct Closer {
         void operator()(sf_private_tag* sound) const;

@@ -48,11 +48,11 @@ TEST_F(DialogTest, FileDialogsShowTheirFiltersAsWritten) {
     const std::vector<Case> cases = {
         {"open picture",
          &f.OpenPicDlg,
-         {"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.gif)", "JPEG Image File (*.jpg)",
+         {"All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", "JPEG Image File (*.jpg)",
           "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)", "Icons (*.ico)",
           "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)", "PNG image (*.png)",
           "GIF image (*.gif)", "All Files (*.*)"},
-         {"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf", "*.png", "*.gif"}},
+         {"*.jpg", "*.jpeg", "*.bmp", "*.ico", "*.emf", "*.wmf"}},
         {"save picture", &f.SavePicDlg, {"Bitmaps (*.bmp)", "PNG image (*.png)"}, {"*.bmp"}},
         {"open text", &f.OpenDialog1, {"Text File (*.txt)", "All Files (*.*)"}, {"*.txt"}},
         {"save text", &f.SaveDialog1, {"Text File (*.txt)", "All Files (*.*)"}, {"*.txt"}},
