@@ -120,7 +120,7 @@ TEST_F(DialogTest, AllFilesListsEveryFileAlsoOneWithoutADot) {
         {"save text, All Files", &f.SaveDialog1, 2, every},
         {"open text, text files", &f.OpenDialog1, 1, {"notes.txt"}},
         {"open picture, All Files", &f.OpenPicDlg, 10, every},
-        {"open picture, all pictures", &f.OpenPicDlg, 1, {"chart.png"}},
+        {"open picture, PNG image", &f.OpenPicDlg, 8, {"chart.png"}},
     };
     const QString files = folder.path() + "/files";
     ASSERT_TRUE(QDir().mkdir(files));
