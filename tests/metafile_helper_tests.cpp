@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 // Worse than any limit the helper has, yet short of a test's timeout.
 constexpr qint64 WithinTheLimitsMs = 15000;
 
-class MetafileHelperTest : public AppFixture {
+// The helper on its own: no window.
+class MetafileHelperTest : public ::testing::Test {
   protected:
     // The error a metafile gives through the program's helper, and how long it took.
     QString RenderError(const QByteArray& bytes, MetafileKind kind) {
@@ -45,6 +46,9 @@ class MetafileHelperTest : public AppFixture {
     }
     qint64 elapsedMs = 0;
 };
+
+// The helper as Load Image runs it, beside the program's windows.
+class MetafileLoadTest : public AppFixture {};
 
 // An EMF of a thousand by a thousand pixels drawing `lines` lines.
 QByteArray EmfOfLines(int lines) {
@@ -87,7 +91,7 @@ TEST_F(MetafileHelperTest, AHelperThatMisbehavesGivesNothingWithinTheLimits) {
                     .isEmpty());
 }
 
-TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileAHelperJobWorks) {
+TEST_F(MetafileLoadTest, TheWindowKeepsPaintingWhileAHelperJobWorks) {
     int paints = 0;
     struct PaintCounter : QObject {
         int& count;
@@ -117,7 +121,7 @@ TEST_F(MetafileHelperTest, TheWindowKeepsPaintingWhileAHelperJobWorks) {
 
 // A metafile loaded through Load Image while the run's controls are pressed: the load is
 // a job of its own, whose deadline ends with it, and a run never starts on top of it.
-TEST_F(MetafileHelperTest, AMetafileLoadAndARunNeverInterleave) {
+TEST_F(MetafileLoadTest, AMetafileLoadAndARunNeverInterleave) {
     struct Case {
         const char* name;
         // Pressed while the helper draws; then the helper's answer is awaited and the
