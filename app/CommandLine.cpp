@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,17 @@ namespace {
 
 constexpr int MinRate = 8000;
 constexpr int MaxRate = 192000;
+constexpr double MinWpm = 1;
+constexpr double MaxWpm = 100;
+
+// The words a minute `text` gives, or none when it is not a number from MinWpm to MaxWpm.
+std::optional<double> WpmOf(const QString& text) {
+    bool isNumber = false;
+    const double wpm = text.toDouble(&isNumber);
+    if (!isNumber || !(wpm >= MinWpm && wpm <= MaxWpm))
+        return std::nullopt;
+    return wpm;
+}
 
 // `path` as the user meant it: the launcher starts the program in its program folder and
 // names the folder the user started in.
@@ -76,7 +88,20 @@ int RunCommandLine(int argc, char* argv[]) {
     const QCommandLineOption album(QStringLiteral("album"),
                                    QStringLiteral("The album written into OUT."),
                                    QStringLiteral("TEXT"));
-    parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album});
+    const QCommandLineOption wpm(
+        QStringLiteral("wpm"),
+        QStringLiteral("Key at N words a minute (PARIS, %1 to %2) instead of the speed of the "
+                       "window's settings.")
+            .arg(MinWpm)
+            .arg(MaxWpm),
+        QStringLiteral("N"));
+    const QCommandLineOption farnsworth(
+        QStringLiteral("farnsworth"),
+        QStringLiteral("Stretch the gaps between letters and words to an overall S words a "
+                       "minute, the characters staying at --wpm (S below it)."),
+        QStringLiteral("S"));
+    parser.addOptions(
+        {help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -119,6 +144,25 @@ int RunCommandLine(int argc, char* argv[]) {
         return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
     request.tags = {parser.value(title), parser.value(artist), parser.value(album)};
+    if (parser.isSet(wpm)) {
+        const std::optional<double> characterWpm = WpmOf(parser.value(wpm));
+        if (!characterWpm)
+            return UsageError(
+                parser,
+                QStringLiteral("--wpm takes %1 to %2 words a minute.").arg(MinWpm).arg(MaxWpm));
+        request.pace = WpmPace(*characterWpm);
+        if (parser.isSet(farnsworth)) {
+            const std::optional<double> overallWpm = WpmOf(parser.value(farnsworth));
+            if (!overallWpm || *overallWpm >= *characterWpm)
+                return UsageError(parser,
+                                  QStringLiteral("--farnsworth takes %1 words a minute or more, "
+                                                 "below --wpm.")
+                                      .arg(MinWpm));
+            request.pace = FarnsworthPace(*overallWpm, *characterWpm);
+        }
+    } else if (parser.isSet(farnsworth)) {
+        return UsageError(parser, QStringLiteral("--farnsworth needs --wpm."));
+    }
     // Settings.dat and the tones are found where the window finds them.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");
     return ExportText(request);

@@ -2,6 +2,7 @@
 
 #include "ExportProgress.h"
 #include "OfflineKeying.h"
+#include "PacedKeying.h"
 #include "SoundFileOutput.h"
 #include "engine/InputText.h"
 #include "files/TextFiles.h"
@@ -58,12 +59,26 @@ int ExportText(const ExportRequest& request) {
 
         // Keyed once without sound first: the file's kind may depend on its length.
         long long length = 0;
-        RunLength runLength;
-        ForEachRunCharacter(text, [&](char32_t letter) {
-            ++length;
-            KeyLetter(letter, keying, runLength);
-            runLength.Pause(letterPause);
-        });
+        std::int64_t frames = 0;
+        if (request.pace) {
+            PacedKeying paced(*request.pace, request.rate);
+            ForEachRunCharacter(text, [&](char32_t letter) {
+                ++length;
+                paced.Key(letter, [](std::int64_t, std::int64_t) {});
+            });
+            frames = paced.EndFrame();
+            if (length > 0 && frames == 0)
+                throw FrameworkError(QStringLiteral(
+                    "The text has no character with a Morse code: there is nothing to export."));
+        } else {
+            RunLength runLength;
+            ForEachRunCharacter(text, [&](char32_t letter) {
+                ++length;
+                KeyLetter(letter, keying, runLength);
+                runLength.Pause(letterPause);
+            });
+            frames = OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
+        }
         if (length == 0)
             throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
 
@@ -77,18 +92,29 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
-        SoundFileOutput output(request.output, request.format, request.rate,
-                               OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
+        SoundFileOutput output(request.output, request.format, request.rate, frames);
         output.SetTags(request.tags);
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
         progress = ExportProgress(length, request.progress);
         long long done = 0;
-        ForEachRunCharacter(text, [&](char32_t letter) {
-            KeyLetter(letter, keying, run);
-            run.Pause(letterPause);
-            progress.Update(++done, run.RenderedSeconds());
-        });
+        if (request.pace) {
+            PacedKeying paced(*request.pace, request.rate);
+            const PacedKeying::ToneSink sound = [&](std::int64_t start, std::int64_t end) {
+                run.PlayToneBetween(keying.pitch, start, end);
+            };
+            ForEachRunCharacter(text, [&](char32_t letter) {
+                paced.Key(letter, sound);
+                progress.Update(++done, run.RenderedSeconds());
+            });
+            run.MoveTo(paced.EndFrame());
+        } else {
+            ForEachRunCharacter(text, [&](char32_t letter) {
+                KeyLetter(letter, keying, run);
+                run.Pause(letterPause);
+                progress.Update(++done, run.RenderedSeconds());
+            });
+        }
         run.Finish();
         progress.Update(done, run.RenderedSeconds());
         progress.End();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CodePace.h"
 #include "OutputFormat.h"
 
 #include <QString>
+#include <optional>
 
 // What the file says about itself, where its kind carries it; empty fields are left out.
 struct ExportTags {
@@ -20,10 +22,13 @@ struct ExportRequest {
     bool progress = false; // show the progress line on standard error
     QString programFolder; // where Settings.dat and Tones/ are, ending in '/'
     ExportTags tags;       // written into the file
+    // The speed asked for on the command line; none: the speed of Settings.dat.
+    std::optional<CodePace> pace;
 };
 
 // Renders what the window would play for the text, with the settings of the program
-// folder's Settings.dat, into the sound file. Returns 0, or 1 after a one-line message on
+// folder's Settings.dat (its speed replaced by the request's pace, if any), into the
+// sound file. Returns 0, or 1 after a one-line message on
 // standard error when the tone, the text or the output fails; the output is then left as
 // it was.
 int ExportText(const ExportRequest& request);

@@ -1,5 +1,6 @@
 // The command-line export, run on the real program in a folder of its own.
 #include "export/OutputFormat.h"
+#include "export/PacedKeying.h"
 #include "settings/SettingsStore.h"
 #include "support/SmallDisk.h"
 #include "support/ToneEdges.h"
@@ -224,6 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "Opus takes --rate 8000, 12000, 16000, 24000 or 48000"},
+        UsageCase{"WpmZero", {"--export", "out.wav", "--wpm", "0"}, 2, "", "--wpm takes 1 to 100"},
+        UsageCase{"WpmNotANumber",
+                  {"--export", "out.wav", "--wpm", "nan"},
+                  2,
+                  "",
+                  "--wpm takes 1 to 100"},
+        UsageCase{"FarnsworthAlone",
+                  {"--export", "out.wav", "--farnsworth", "5"},
+                  2,
+                  "",
+                  "--farnsworth needs --wpm"},
+        UsageCase{"FarnsworthNotBelowWpm",
+                  {"--export", "out.wav", "--wpm", "15", "--farnsworth", "15"},
+                  2,
+                  "",
+                  "--farnsworth takes 1 words a minute or more, below --wpm"},
         UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"},
         UsageCase{
             "Mp3At9000", {"--export", "out.mp3", "--rate", "9000"}, 2, "", "MP3 takes --rate"},
@@ -280,6 +297,177 @@ TEST_P(ExactnessTest, ParisAtTwentyWpmHasEveryElementAndGapWithinOneSample) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, ExactnessTest, testing::Values(48000, 44100, 11025),
                          [](const auto& row) { return std::to_string(row.param) + "Hz"; });
+
+// ---- Speeds from the command line ----------------------------------------------
+
+// A pace as the formulas give it, in seconds.
+struct Pace {
+    double dot;
+    double letterGap;
+    double wordGap;
+};
+
+Pace WpmFormula(double wpm) {
+    return {1.2 / wpm, 3.6 / wpm, 8.4 / wpm};
+}
+
+Pace FarnsworthFormula(double s, double c) {
+    const double ta = (60 * c - 37.2 * s) / (s * c);
+    return {1.2 / c, 3 * ta / 19, 7 * ta / 19};
+}
+
+// The tones of `words` (letters of `codes`, one word gap between words), in seconds.
+struct Span {
+    double start;
+    double end;
+};
+std::vector<Span> PacedTones(const std::vector<std::vector<const char*>>& words, const Pace& pace) {
+    std::vector<Span> tones;
+    double t = 0;
+    for (size_t w = 0; w < words.size(); ++w) {
+        for (size_t l = 0; l < words[w].size(); ++l) {
+            if (w > 0 || l > 0)
+                t += l == 0 ? pace.wordGap : pace.letterGap;
+            for (const char* element = words[w][l]; *element; ++element) {
+                if (element != words[w][l])
+                    t += pace.dot;
+                const double length = (*element == '.' ? 1 : 3) * pace.dot;
+                tones.push_back({t, t + length});
+                t += length;
+            }
+        }
+    }
+    return tones;
+}
+
+// The stretches of sound between silences of at least a millisecond of exact zeros: the
+// first sample that sounds and the one after the last.
+struct Sounding {
+    long long first;
+    long long end;
+};
+std::vector<Sounding> SoundingsOf(const Decoded& sound) {
+    std::vector<Sounding> soundings;
+    const long long silence = sound.rate / 1000;
+    const auto size = static_cast<long long>(sound.samples.size());
+    for (long long i = 0; i < size; ++i) {
+        if (sound.samples[static_cast<size_t>(i)] == 0.0f)
+            continue;
+        if (soundings.empty() || i - soundings.back().end >= silence)
+            soundings.push_back({i, i + 1});
+        soundings.back().end = i + 1;
+    }
+    return soundings;
+}
+
+struct PaceCase {
+    const char* name;
+    QStringList options;
+    int rate;
+    Pace pace;
+};
+
+class PaceTest : public ExportTest, public testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PaceTest, EveryElementAndGapIsWithinOneSampleOfTheFormula) {
+    const PaceCase& c = GetParam();
+    StoreTwentyWpm();
+    const QByteArray store = Bytes(Path("Settings.dat"));
+    WriteFile("paris.txt", "PARIS PARIS");
+    const Result result =
+        Run(QStringList{"--export", "paris.wav", "--rate", QString::number(c.rate), "paris.txt"} +
+            c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(Bytes(Path("Settings.dat")), store) << "the window's settings are untouched";
+    const Decoded sound = Decode(Path("paris.wav"));
+    ASSERT_EQ(sound.rate, c.rate);
+
+    const std::vector<const char*> paris = {".--.", ".-", ".-.", "..", "..."};
+    const std::vector<Span> tones = PacedTones({paris, paris}, c.pace);
+    EXPECT_NEAR(static_cast<double>(sound.samples.size()),
+                (tones.back().end + c.pace.letterGap) * c.rate, 1.0)
+        << "the file ends with the letter gap after the last letter";
+    // Every element starts on a frame, and stops on one with a short fade after it whose
+    // last audible sample moves by a sample with the tone's phase: each edge, counted from
+    // the first element's, is within one sample of the formula, and the end within two.
+    const std::vector<Sounding> soundings = SoundingsOf(sound);
+    ASSERT_EQ(soundings.size(), tones.size());
+    for (size_t i = 1; i < tones.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(soundings[i].first - soundings[0].first),
+                    (tones[i].start - tones[0].start) * c.rate, 1.0)
+            << "start of element " << i;
+        EXPECT_NEAR(static_cast<double>(soundings[i].end - soundings[0].end),
+                    (tones[i].end - tones[0].end) * c.rate, 2.0)
+            << "end of element " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, PaceTest,
+    testing::Values(PaceCase{"Wpm20At48000", {"--wpm", "20"}, 48000, WpmFormula(20)},
+                    PaceCase{"Wpm13At48000", {"--wpm", "13"}, 48000, WpmFormula(13)},
+                    PaceCase{"Wpm13At44100", {"--wpm", "13"}, 44100, WpmFormula(13)},
+                    PaceCase{"Wpm37At44100", {"--wpm", "37"}, 44100, WpmFormula(37)},
+                    PaceCase{"Farnsworth15Of25At48000",
+                             {"--wpm", "25", "--farnsworth", "15"},
+                             48000,
+                             FarnsworthFormula(15, 25)},
+                    PaceCase{"Farnsworth5Of18At44100",
+                             {"--wpm", "18", "--farnsworth", "5"},
+                             44100,
+                             FarnsworthFormula(5, 18)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_P(PaceTest, PlacesEveryEdgeOnTheNearestFrame) {
+    const PaceCase& c = GetParam();
+    const std::vector<const char*> paris = {".--.", ".-", ".-.", "..", "..."};
+    const std::vector<Span> expected = PacedTones({paris, paris}, c.pace);
+    PacedKeying keying({c.pace.dot, c.pace.letterGap, c.pace.wordGap}, c.rate);
+    std::vector<std::pair<std::int64_t, std::int64_t>> keyed;
+    for (char32_t letter : std::u32string_view(U"PARIS \r\n PARIS"))
+        keying.Key(letter,
+                   [&](std::int64_t start, std::int64_t end) { keyed.emplace_back(start, end); });
+    ASSERT_EQ(keyed.size(), expected.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        EXPECT_EQ(keyed[i].first, std::llround(expected[i].start * c.rate)) << "element " << i;
+        EXPECT_EQ(keyed[i].second, std::llround(expected[i].end * c.rate)) << "element " << i;
+    }
+    EXPECT_EQ(keying.EndFrame(), std::llround((expected.back().end + c.pace.letterGap) * c.rate));
+}
+
+class LongTextPaceTest : public ExportTest, public testing::WithParamInterface<PaceCase> {};
+
+TEST_P(LongTextPaceTest, TenThousandWordsAreWithinOneSampleOfTheNominalLength) {
+    const PaceCase& c = GetParam();
+    // "ET" ten thousand times: four dots (with the gap inside the letter E is none) of
+    // tone and element gap, one letter gap inside each word, a word gap between words
+    // and the letter gap after the last.
+    constexpr long long Words = 10000;
+    QByteArray text;
+    for (long long i = 0; i < Words; ++i)
+        text += i + 1 < Words ? "ET " : "ET";
+    WriteFile("long.txt", text);
+    const Result result = Run(QStringList{"--export", "long.wav", "--quiet", "--rate",
+                                          QString::number(c.rate), "long.txt"} +
+                              c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(Path("long.wav")).constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    const double nominal = 4.0 * Words * c.pace.dot + (Words + 1.0) * c.pace.letterGap +
+                           (Words - 1.0) * c.pace.wordGap;
+    EXPECT_NEAR(static_cast<double>(info.frames), nominal * c.rate, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, LongTextPaceTest,
+    testing::Values(PaceCase{"Wpm37At8000", {"--wpm", "37"}, 8000, WpmFormula(37)},
+                    PaceCase{"Farnsworth13Of23At11025",
+                             {"--wpm", "23", "--farnsworth", "13"},
+                             11025,
+                             FarnsworthFormula(13, 23)}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct KindCase {
     const char* extension;
