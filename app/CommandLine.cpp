@@ -17,6 +17,8 @@ constexpr int MinRate = 8000;
 constexpr int MaxRate = 192000;
 constexpr double MinWpm = 1;
 constexpr double MaxWpm = 100;
+// A week: beyond it a part's length in frames is no longer a sensible number.
+constexpr double MaxSplitMinutes = 7 * 24 * 60;
 
 // The words a minute `text` gives, or none when it is not a number from MinWpm to MaxWpm.
 std::optional<double> WpmOf(const QString& text) {
@@ -100,8 +102,17 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("Stretch the gaps between letters and words to an overall S words a "
                        "minute, the characters staying at --wpm (S below it)."),
         QStringLiteral("S"));
-    parser.addOptions(
-        {help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth});
+    const QCommandLineOption splitMinutes(
+        QStringLiteral("split-minutes"),
+        QStringLiteral("Split OUT into parts OUT-001, OUT-002, ..., each ending at the first "
+                       "word gap after every M minutes."),
+        QStringLiteral("M"));
+    const QCommandLineOption splitAt(
+        QStringLiteral("split-at"),
+        QStringLiteral("Split OUT into parts, a new one at each line that begins with MARKER."),
+        QStringLiteral("MARKER"));
+    parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth,
+                       splitMinutes, splitAt});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -143,7 +154,7 @@ int RunCommandLine(int argc, char* argv[]) {
     if (IsSameFile(request.textPath, request.output))
         return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
-    request.tags = {parser.value(title), parser.value(artist), parser.value(album)};
+    request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}};
     if (parser.isSet(wpm)) {
         const std::optional<double> characterWpm = WpmOf(parser.value(wpm));
         if (!characterWpm)
@@ -162,6 +173,20 @@ int RunCommandLine(int argc, char* argv[]) {
         }
     } else if (parser.isSet(farnsworth)) {
         return UsageError(parser, QStringLiteral("--farnsworth needs --wpm."));
+    }
+    if (parser.isSet(splitMinutes) || parser.isSet(splitAt)) {
+        SplitRule split;
+        if (parser.isSet(splitMinutes)) {
+            split.minutes = parser.value(splitMinutes).toDouble(&isNumber);
+            if (!isNumber || !(split.minutes > 0 && split.minutes <= MaxSplitMinutes))
+                return UsageError(parser, QStringLiteral("--split-minutes takes more than 0 "
+                                                         "and at most %1 minutes.")
+                                              .arg(MaxSplitMinutes));
+        }
+        split.marker = parser.value(splitAt);
+        if (parser.isSet(splitAt) && split.marker.isEmpty())
+            return UsageError(parser, QStringLiteral("--split-at takes a MARKER."));
+        request.split = split;
     }
     // Settings.dat and the tones are found where the window finds them.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");

@@ -3,7 +3,8 @@
 #include "ExportProgress.h"
 #include "OfflineKeying.h"
 #include "PacedKeying.h"
-#include "SoundFileOutput.h"
+#include "PartSplitter.h"
+#include "PartedOutput.h"
 #include "engine/InputText.h"
 #include "files/TextFiles.h"
 #include "platform/FrameworkError.h"
@@ -38,6 +39,38 @@ template <class Key> void ForEachRunCharacter(const QString& boxText, Key key) {
     }
 }
 
+// The run keyed without sound.
+struct RunPlan {
+    long long characters = 0;
+    std::int64_t frames = 0;
+    std::vector<std::int64_t> partStarts; // the first frame of every part but the first
+};
+
+RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingValues& keying,
+                int letterPause) {
+    RunPlan plan;
+    PartSplitter splitter(request.split.value_or(SplitRule{}), text, request.rate);
+    std::optional<PacedKeying> paced;
+    if (request.pace)
+        paced.emplace(*request.pace, request.rate);
+    RunLength runLength;
+    ForEachRunCharacter(text, [&](char32_t letter) {
+        splitter.Before(plan.characters++, letter,
+                        paced ? paced->NextStartFrame()
+                              : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
+        if (paced) {
+            paced->Key(letter, [](std::int64_t, std::int64_t) {});
+        } else {
+            KeyLetter(letter, keying, runLength);
+            runLength.Pause(letterPause);
+        }
+    });
+    plan.frames =
+        paced ? paced->EndFrame() : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
+    plan.partStarts = splitter.PartStarts();
+    return plan;
+}
+
 void Report(const QString& message) {
     std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
 }
@@ -58,29 +91,12 @@ int ExportText(const ExportRequest& request) {
         const int letterPause = store.settings[Setting::LetterPause];
 
         // Keyed once without sound first: the file's kind may depend on its length.
-        long long length = 0;
-        std::int64_t frames = 0;
-        if (request.pace) {
-            PacedKeying paced(*request.pace, request.rate);
-            ForEachRunCharacter(text, [&](char32_t letter) {
-                ++length;
-                paced.Key(letter, [](std::int64_t, std::int64_t) {});
-            });
-            frames = paced.EndFrame();
-            if (length > 0 && frames == 0)
-                throw FrameworkError(QStringLiteral(
-                    "The text has no character with a Morse code: there is nothing to export."));
-        } else {
-            RunLength runLength;
-            ForEachRunCharacter(text, [&](char32_t letter) {
-                ++length;
-                KeyLetter(letter, keying, runLength);
-                runLength.Pause(letterPause);
-            });
-            frames = OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
-        }
-        if (length == 0)
+        const RunPlan plan = PlanRun(text, request, keying, letterPause);
+        if (plan.characters == 0)
             throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
+        if (plan.frames == 0)
+            throw FrameworkError(QStringLiteral(
+                "The text has no character with a Morse code: there is nothing to export."));
 
         const Clock::TimePoint origin{};
         const auto mixer = std::make_shared<Mixer>(
@@ -92,11 +108,10 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
-        SoundFileOutput output(request.output, request.format, request.rate, frames);
-        output.SetTags(request.tags);
+        PartedOutput output(request, plan.partStarts, plan.frames, request.split.has_value());
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
-        progress = ExportProgress(length, request.progress);
+        progress = ExportProgress(plan.characters, request.progress);
         long long done = 0;
         if (request.pace) {
             PacedKeying paced(*request.pace, request.rate);

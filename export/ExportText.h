@@ -2,6 +2,7 @@
 
 #include "CodePace.h"
 #include "OutputFormat.h"
+#include "PartSplitter.h"
 
 #include <QString>
 #include <optional>
@@ -11,6 +12,7 @@ struct ExportTags {
     QString title;
     QString artist;
     QString album;
+    QString track; // the part's number, in a split export
 };
 
 // One export, as the command line asks for it.
@@ -24,6 +26,8 @@ struct ExportRequest {
     ExportTags tags;       // written into the file
     // The speed asked for on the command line; none: the speed of Settings.dat.
     std::optional<CodePace> pace;
+    // Where the export is cut into parts OUT-001.ext, OUT-002.ext, …
+    std::optional<SplitRule> split;
 };
 
 // Renders what the window would play for the text, with the settings of the program

@@ -4,16 +4,12 @@
 
 #include <cmath>
 
-namespace {
-
-bool IsWhitespace(char32_t letter) {
+bool IsWordBreak(char32_t letter) {
     return IsSpaceLetter(letter) || letter == U'\r' || letter == U'\n' || letter == U'\t';
 }
 
-} // namespace
-
 void PacedKeying::Key(char32_t letter, const ToneSink& tone) {
-    if (IsWhitespace(letter)) {
+    if (IsWordBreak(letter)) {
         wordBreak_ = letters_ > 0;
         return;
     }
@@ -31,6 +27,14 @@ void PacedKeying::Key(char32_t letter, const ToneSink& tone) {
         elapsed_.dots += code[i] == '.' ? 1 : 3;
         tone(start, FrameOf(elapsed_));
     }
+}
+
+std::int64_t PacedKeying::NextStartFrame() const {
+    if (letters_ == 0)
+        return 0;
+    Counts next = elapsed_;
+    ++(wordBreak_ ? next.wordGaps : next.letterGaps);
+    return FrameOf(next);
 }
 
 std::int64_t PacedKeying::EndFrame() const {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+// Whether `letter` parts words: a space, a tab or a line break.
+bool IsWordBreak(char32_t letter);
+
 // Places the elements of a text keyed at a CodePace on a grid of frames. Every edge is
 // the nearest frame to its exact time, counted from the start, so each length is within
 // one frame of the pace and a long text does not drift. Whitespace between letters makes
@@ -18,6 +21,8 @@ class PacedKeying {
     // Keys `letter`, calling `tone` with the first frame of each element and the frame
     // after its last.
     void Key(char32_t letter, const ToneSink& tone);
+    // The frame where the next letter would start.
+    std::int64_t NextStartFrame() const;
     // The frame after the letter gap that follows the last letter: the run's length.
     std::int64_t EndFrame() const;
 

@@ -72,8 +72,10 @@ void SoundFileOutput::Closer::operator()(sf_private_tag* sound) const {
 void SoundFileOutput::SetTags(const ExportTags& tags) {
     // libsndfile writes an MP3's tags as ID3v1, whose text is Latin-1.
     const bool latin1 = (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-    const std::pair<int, const QString&> strings[] = {
-        {SF_STR_TITLE, tags.title}, {SF_STR_ARTIST, tags.artist}, {SF_STR_ALBUM, tags.album}};
+    const std::pair<int, const QString&> strings[] = {{SF_STR_TITLE, tags.title},
+                                                      {SF_STR_ARTIST, tags.artist},
+                                                      {SF_STR_ALBUM, tags.album},
+                                                      {SF_STR_TRACKNUMBER, tags.track}};
     for (const auto& [type, text] : strings) {
         const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
         if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)

@@ -241,6 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "--farnsworth takes 1 words a minute or more, below --wpm"},
+        UsageCase{"SplitMinutesZero",
+                  {"--export", "out.wav", "--split-minutes", "0"},
+                  2,
+                  "",
+                  "--split-minutes takes more than 0"},
+        UsageCase{"SplitAtNothing",
+                  {"--export", "out.wav", "--split-at", ""},
+                  2,
+                  "",
+                  "--split-at takes a MARKER"},
         UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"},
         UsageCase{
             "Mp3At9000", {"--export", "out.mp3", "--rate", "9000"}, 2, "", "MP3 takes --rate"},
@@ -468,6 +478,80 @@ INSTANTIATE_TEST_SUITE_P(
                              11025,
                              FarnsworthFormula(13, 23)}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Parts ------------------------------------------------------------------------
+
+struct SplitCase {
+    const char* name;
+    QStringList speed; // given to both exports, the whole and the split one
+    QStringList options;
+    int parts;
+    // Split by time: each part after the first starts with a word, at or after so many
+    // minutes more.
+    double minutes;
+};
+
+class SplitTest : public ExportTest, public testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitTest, PartsAddUpToTheWhole) {
+    const SplitCase& c = GetParam();
+    QByteArray text;
+    for (const char* chapter : {"## One", "## Two", "## Three"}) {
+        text += chapter;
+        text += "\nCQ DE SINDREL PARIS\nTHE QUICK BROWN FOX ## JUMPS\n";
+    }
+    WriteFile("book.txt", text);
+    const QStringList common = QStringList{"--rate", "8000", "--quiet", "book.txt"} + c.speed;
+    ASSERT_EQ(Run(QStringList{"--export", "whole.wav"} + common).status, 0);
+    const Result result = Run(QStringList{"--export", "book.wav"} + common + c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("book.wav"))) << "only the parts are written";
+
+    std::vector<float> joined;
+    for (int part = 1; part <= c.parts; ++part) {
+        const QString name = QStringLiteral("book-%1.wav").arg(part, 3, 10, QLatin1Char('0'));
+        const Decoded sound = Decode(Path(name));
+        ASSERT_FALSE(sound.samples.empty()) << name.toStdString();
+        if (part > 1 && c.minutes > 0) {
+            EXPECT_GE(static_cast<double>(joined.size()), (part - 1) * c.minutes * 60 * 8000)
+                << name.toStdString();
+            EXPECT_LE(SoundingsOf(sound).front().first, 1)
+                << name.toStdString() << " starts with the first element of a word";
+        }
+        joined.insert(joined.end(), sound.samples.begin(), sound.samples.end());
+    }
+    EXPECT_FALSE(QFile::exists(
+        Path(QStringLiteral("book-%1.wav").arg(c.parts + 1, 3, 10, QLatin1Char('0')))));
+    EXPECT_TRUE(joined == Decode(Path("whole.wav")).samples) << "the parts add up to the whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SplitTest,
+    testing::Values(
+        SplitCase{"AtMarkerLines", {"--wpm", "30"}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"AtMarkerLinesAtTheWindowsSpeed", {}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"EveryTwelveSeconds", {"--wpm", "30"}, {"--split-minutes", "0.2"}, 5, 0.2},
+        SplitCase{"OneMinuteIsOnePart", {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumber) {
+    WriteFile("text.txt", "EE\n# T\nEE\n# I");
+    for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
+        const Result result = Run({"--export", QStringLiteral("part.%1").arg(extension), "--title",
+                                   "Lesson", "--split-at", "#", "text.txt"});
+        ASSERT_EQ(result.status, 0) << extension << ": " << result.err.toStdString();
+        for (int part = 1; part <= 3; ++part) {
+            const QString name = QStringLiteral("part-00%1.%2").arg(part).arg(extension);
+            SF_INFO info{};
+            SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << name.toStdString();
+            const char* track = sf_get_string(file, SF_STR_TRACKNUMBER);
+            EXPECT_STREQ(track, QByteArray::number(part).constData()) << name.toStdString();
+            EXPECT_STREQ(sf_get_string(file, SF_STR_TITLE), "Lesson") << name.toStdString();
+            sf_close(file);
+        }
+    }
+}
 
 struct KindCase {
     const char* extension;
