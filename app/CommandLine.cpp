@@ -111,8 +111,12 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("split-at"),
         QStringLiteral("Split OUT into parts, a new one at each line that begins with MARKER."),
         QStringLiteral("MARKER"));
+    const QCommandLineOption captions(
+        QStringLiteral("captions"),
+        QStringLiteral("Also write OUT.vtt and OUT.lrc (one of each per part): each word "
+                       "shown while it sounds."));
     parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth,
-                       splitMinutes, splitAt});
+                       splitMinutes, splitAt, captions});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -154,6 +158,7 @@ int RunCommandLine(int argc, char* argv[]) {
     if (IsSameFile(request.textPath, request.output))
         return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
+    request.captions = parser.isSet(captions);
     request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}};
     if (parser.isSet(wpm)) {
         const std::optional<double> characterWpm = WpmOf(parser.value(wpm));

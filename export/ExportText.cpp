@@ -1,5 +1,6 @@
 #include "ExportText.h"
 
+#include "Captions.h"
 #include "ExportProgress.h"
 #include "OfflineKeying.h"
 #include "PacedKeying.h"
@@ -44,6 +45,22 @@ struct RunPlan {
     long long characters = 0;
     std::int64_t frames = 0;
     std::vector<std::int64_t> partStarts; // the first frame of every part but the first
+    std::vector<WordCue> cues;            // when captions are asked for
+};
+
+// A silent run that tells where each tone sounds.
+class CueingRunLength : public RunLength {
+  public:
+    CueingRunLength(int rate, WordCues& cues) : rate_(rate), cues_(cues) {}
+    void PlayTone(int pitch, int duration) override {
+        const std::int64_t start = OfflineKeying::FramesOf(Elapsed(), rate_);
+        RunLength::PlayTone(pitch, duration);
+        cues_.Element(start, OfflineKeying::FramesOf(Elapsed(), rate_));
+    }
+
+  private:
+    int rate_;
+    WordCues& cues_;
 };
 
 RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingValues& keying,
@@ -53,13 +70,19 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
     std::optional<PacedKeying> paced;
     if (request.pace)
         paced.emplace(*request.pace, request.rate);
-    RunLength runLength;
+    WordCues cues;
+    CueingRunLength runLength(request.rate, cues);
+    const PacedKeying::ToneSink cueElement = [&](std::int64_t start, std::int64_t end) {
+        cues.Element(start, end);
+    };
     ForEachRunCharacter(text, [&](char32_t letter) {
         splitter.Before(plan.characters++, letter,
                         paced ? paced->NextStartFrame()
                               : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
+        if (request.captions)
+            cues.Letter(letter);
         if (paced) {
-            paced->Key(letter, [](std::int64_t, std::int64_t) {});
+            paced->Key(letter, cueElement);
         } else {
             KeyLetter(letter, keying, runLength);
             runLength.Pause(letterPause);
@@ -68,6 +91,8 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
     plan.frames =
         paced ? paced->EndFrame() : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
     plan.partStarts = splitter.PartStarts();
+    if (request.captions)
+        plan.cues = cues.Take();
     return plan;
 }
 
@@ -108,7 +133,7 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
-        PartedOutput output(request, plan.partStarts, plan.frames, request.split.has_value());
+        PartedOutput output(request, plan.partStarts, plan.frames, plan.cues);
         OfflineKeying run(*mixer, *tone->buffer, origin,
                           [&output](std::span<const float> block) { output.Write(block); });
         progress = ExportProgress(plan.characters, request.progress);

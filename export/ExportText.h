@@ -28,6 +28,7 @@ struct ExportRequest {
     std::optional<CodePace> pace;
     // Where the export is cut into parts OUT-001.ext, OUT-002.ext, …
     std::optional<SplitRule> split;
+    bool captions = false; // write OUT.vtt and OUT.lrc (per part) beside the sound
 };
 
 // Renders what the window would play for the text, with the settings of the program

@@ -1,11 +1,13 @@
 #include "PartedOutput.h"
 
+#include "platform/FrameworkError.h"
+
 #include <QFileInfo>
 #include <algorithm>
 
 PartedOutput::PartedOutput(const ExportRequest& request, std::vector<std::int64_t> partStarts,
-                           std::int64_t frames, bool split)
-    : request_(request), split_(split) {
+                           std::int64_t frames, std::span<const WordCue> cues)
+    : request_(request), cues_(cues) {
     bounds_.push_back(0);
     bounds_.insert(bounds_.end(), partStarts.begin(), partStarts.end());
     bounds_.push_back(frames);
@@ -23,7 +25,7 @@ QString PartedOutput::PartPath(const QString& output, int number) {
 void PartedOutput::Write(std::span<const float> samples) {
     while (!samples.empty()) {
         if (written_ == PartEnd()) {
-            output_->Commit();
+            CommitPart();
             ++part_;
             OpenPart();
         }
@@ -36,18 +38,38 @@ void PartedOutput::Write(std::span<const float> samples) {
 }
 
 void PartedOutput::Commit() {
+    CommitPart();
+}
+
+void PartedOutput::CommitPart() {
     output_->Commit();
+    if (!request_.captions)
+        return;
+    const QString path = PartPath();
+    const QString stem = path.chopped(QFileInfo(path).suffix().size() + 1);
+    const std::int64_t first = bounds_[part_];
+    for (const auto& [extension, text] :
+         {std::pair{".vtt", WebVttOf(cues_, first, PartEnd(), request_.rate)},
+          std::pair{".lrc", LrcOf(cues_, first, PartEnd(), request_.rate)}}) {
+        const QString captions = stem + QLatin1String(extension);
+        if (const ReplaceStatus status = ReplaceFile(captions, text);
+            status != ReplaceStatus::Replaced)
+            throw FrameworkError(ReplaceFailureMessage(captions, status));
+    }
+}
+
+QString PartedOutput::PartPath() const {
+    return request_.split ? PartPath(request_.output, static_cast<int>(part_) + 1)
+                          : request_.output;
 }
 
 void PartedOutput::OpenPart() {
-    const int number = static_cast<int>(part_) + 1;
-    const QString path = split_ ? PartPath(request_.output, number) : request_.output;
     output_.reset();
-    output_ = std::make_unique<SoundFileOutput>(path, request_.format, request_.rate,
+    output_ = std::make_unique<SoundFileOutput>(PartPath(), request_.format, request_.rate,
                                                 PartEnd() - bounds_[part_]);
     ExportTags tags = request_.tags;
-    if (split_)
-        tags.track = QString::number(number);
+    if (request_.split)
+        tags.track = QString::number(part_ + 1);
     output_->SetTags(tags);
 }
 

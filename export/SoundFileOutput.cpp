@@ -40,20 +40,20 @@ sf_count_t Tell(void* user) {
 
 SF_VIRTUAL_IO CheckedIo = {Length, Seek, Read, Write, Tell};
 
-QString StatusMessage(const QString& path, const ReplaceStatus& status) {
+} // namespace
+
+QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status) {
     const QString what = status == ReplaceStatus::WriteFailed
                              ? QStringLiteral("Cannot write file")
                              : QStringLiteral("Cannot create file");
     return QStringLiteral("%1 %2: %3").arg(what, path, status.Reason());
 }
 
-} // namespace
-
 SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
                                  long long frames)
     : path_(path), format_(format.soundFileFormat), file_(path) {
     if (file_.Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(StatusMessage(path_, file_.Status()));
+        throw FrameworkError(ReplaceFailureMessage(path_, file_.Status()));
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -95,13 +95,13 @@ void SoundFileOutput::Commit() {
     if (closed != 0 || file_.Status() != ReplaceStatus::Replaced)
         Fail();
     if (const ReplaceStatus status = file_.Commit(); status != ReplaceStatus::Replaced)
-        throw FrameworkError(StatusMessage(path_, status));
+        throw FrameworkError(ReplaceFailureMessage(path_, status));
 }
 
 void SoundFileOutput::Fail() {
     // A failed write is the cause whatever the encoder made of it.
     if (file_.Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(StatusMessage(path_, file_.Status()));
+        throw FrameworkError(ReplaceFailureMessage(path_, file_.Status()));
     const QString reason = QString::fromUtf8(sf_strerror(sound_.get()));
     throw FrameworkError(QStringLiteral("Failed to encode %1: %2").arg(path_, reason));
 }

@@ -11,6 +11,9 @@
 
 struct sf_private_tag;
 
+// "Cannot create file <path>: <reason>" or "Cannot write file <path>: <reason>".
+QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status);
+
 // A mono sound file written through libsndfile into a FileReplacement of its path:
 // every byte the encoder writes goes through the replacement's checked writes, and the
 // file takes the path's place only once it is complete, so a failure leaves no file

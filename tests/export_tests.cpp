@@ -1,4 +1,5 @@
 // The command-line export, run on the real program in a folder of its own.
+#include "engine/MorseAlphabet.h"
 #include "export/OutputFormat.h"
 #include "export/PacedKeying.h"
 #include "settings/SettingsStore.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
@@ -552,6 +554,104 @@ TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumber) {
         }
     }
 }
+
+// ---- Captions ---------------------------------------------------------------------
+
+struct Caption {
+    double from; // ms
+    double to;   // ms
+    QString text;
+};
+
+// The cues of a WebVTT file.
+std::vector<Caption> ReadVtt(const QByteArray& vtt) {
+    static const QRegularExpression cue(
+        R"((\d\d):(\d\d):(\d\d)\.(\d\d\d) --> (\d\d):(\d\d):(\d\d)\.(\d\d\d)\n([^\n]*)\n)");
+    std::vector<Caption> captions;
+    const auto ms = [](const QRegularExpressionMatch& m, int at) {
+        return ((m.captured(at).toInt() * 60 + m.captured(at + 1).toInt()) * 60 +
+                m.captured(at + 2).toInt()) *
+                   1000.0 +
+               m.captured(at + 3).toInt();
+    };
+    for (const QRegularExpressionMatch& m : cue.globalMatch(QString::fromUtf8(vtt)))
+        captions.push_back({ms(m, 1), ms(m, 5), m.captured(9)});
+    return captions;
+}
+
+// The lines of an LRC file: a time in ms and the text shown from then on.
+std::vector<std::pair<double, QString>> ReadLrc(const QByteArray& lrc) {
+    static const QRegularExpression line(R"(^\[(\d+):(\d\d)\.(\d\d\d)\](.*)$)",
+                                         QRegularExpression::MultilineOption);
+    std::vector<std::pair<double, QString>> lines;
+    for (const QRegularExpressionMatch& m : line.globalMatch(QString::fromUtf8(lrc)))
+        lines.emplace_back((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 1000.0 +
+                               m.captured(3).toInt(),
+                           m.captured(4));
+    return lines;
+}
+
+struct CaptionCase {
+    const char* name;
+    QStringList options;
+    QStringList parts; // the sound files written, without their extension
+};
+
+class CaptionTest : public ExportTest, public testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(CaptionTest, CueTimesAreTheWordOnsetsInTheAudio) {
+    const CaptionCase& c = GetParam();
+    StoreTwentyWpm();
+    WriteFile("text.txt", "PARIS <CQ> E\n# Two\nTEST 5NN\n");
+    const Result result =
+        Run(QStringList{"--export", "lesson.wav", "--captions", "text.txt"} + c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    QStringList words;
+    for (const QString& part : c.parts) {
+        const Decoded sound = Decode(Path(part + ".wav"));
+        const std::vector<Caption> cues = ReadVtt(Bytes(Path(part + ".vtt")));
+        const auto lrc = ReadLrc(Bytes(Path(part + ".lrc")));
+        EXPECT_TRUE(Bytes(Path(part + ".vtt")).startsWith("WEBVTT\n")) << part.toStdString();
+        // An element starts at its first sample that sounds; the finder places its rise
+        // and fall where the short ramps at start and stop pass half the amplitude, the
+        // same way after both, so the stop is its fall less the rise's lag.
+        const std::vector<Sounding> soundings = SoundingsOf(sound);
+        const ToneEdges edges = FindToneEdges(sound.samples, sound.rate, 700);
+        ASSERT_EQ(soundings.size(), edges.falls.size()) << part.toStdString();
+        ASSERT_FALSE(soundings.empty());
+        const double lag = edges.rises[0] - static_cast<double>(soundings[0].first);
+        ASSERT_EQ(lrc.size(), 2 * cues.size()) << part.toStdString();
+        size_t element = 0;
+        for (size_t i = 0; i < cues.size(); ++i) {
+            const Caption& cue = cues[i];
+            const QString text = QString(cue.text).replace("&lt;", "<").replace("&gt;", ">");
+            words << text;
+            size_t elements = 0;
+            for (char32_t letter : text.toUcs4())
+                elements += MorseCodeOf(letter).size();
+            ASSERT_LE(element + elements, soundings.size()) << text.toStdString();
+            const double onset =
+                static_cast<double>(soundings[element].first) * 1000.0 / sound.rate;
+            const double end = (edges.falls[element + elements - 1] - lag) * 1000.0 / sound.rate;
+            EXPECT_NEAR(cue.from, onset, 1.0) << text.toStdString();
+            EXPECT_NEAR(cue.to, end, 1.0) << text.toStdString();
+            EXPECT_EQ(lrc[2 * i].first, cue.from);
+            EXPECT_EQ(lrc[2 * i].second, text);
+            EXPECT_EQ(lrc[2 * i + 1].first, cue.to);
+            EXPECT_EQ(lrc[2 * i + 1].second, "") << "the word is cleared at its end";
+            element += elements;
+        }
+        EXPECT_EQ(element, soundings.size()) << "every element is in a word";
+    }
+    EXPECT_EQ(words.join(' '), "PARIS <CQ> E Two TEST 5NN");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, CaptionTest,
+    testing::Values(CaptionCase{"AtTheWindowsSpeed", {}, {"lesson"}},
+                    CaptionCase{"AtAPace", {"--wpm", "13", "--rate", "44100"}, {"lesson"}},
+                    CaptionCase{"PerPart", {"--split-at", "#"}, {"lesson-001", "lesson-002"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct KindCase {
     const char* extension;
