@@ -115,8 +115,13 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("captions"),
         QStringLiteral("Also write OUT.vtt and OUT.lrc (one of each per part): each word "
                        "shown while it sounds."));
+    const QCommandLineOption quality(
+        QStringLiteral("quality"),
+        QStringLiteral("The quality of .ogg, .opus and .mp3, 0 (smallest file) to 10 (best "
+                       "sound); default: the encoder's own."),
+        QStringLiteral("Q"));
     parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth,
-                       splitMinutes, splitAt, captions});
+                       splitMinutes, splitAt, captions, quality});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -159,6 +164,14 @@ int RunCommandLine(int argc, char* argv[]) {
         return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
     request.captions = parser.isSet(captions);
+    if (parser.isSet(quality)) {
+        if (!IsLossy(*format))
+            return UsageError(parser, QStringLiteral("--quality is for .ogg, .opus and .mp3."));
+        const double q = parser.value(quality).toDouble(&isNumber);
+        if (!isNumber || !(q >= 0 && q <= 10))
+            return UsageError(parser, QStringLiteral("--quality takes 0 to 10."));
+        request.quality = q;
+    }
     request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}};
     if (parser.isSet(wpm)) {
         const std::optional<double> characterWpm = WpmOf(parser.value(wpm));

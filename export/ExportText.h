@@ -29,6 +29,8 @@ struct ExportRequest {
     // Where the export is cut into parts OUT-001.ext, OUT-002.ext, …
     std::optional<SplitRule> split;
     bool captions = false; // write OUT.vtt and OUT.lrc (per part) beside the sound
+    // A lossy kind's quality, 0 (smallest) to 10 (best); none: the encoder's default.
+    std::optional<double> quality;
 };
 
 // Renders what the window would play for the text, with the settings of the program

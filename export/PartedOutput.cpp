@@ -71,6 +71,8 @@ void PartedOutput::OpenPart() {
     if (request_.split)
         tags.track = QString::number(part_ + 1);
     output_->SetTags(tags);
+    if (request_.quality)
+        output_->SetQuality(*request_.quality);
 }
 
 std::int64_t PartedOutput::PartEnd() const {

@@ -2,6 +2,7 @@
 
 #include "platform/FrameworkError.h"
 
+#include <algorithm>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,17 @@ void SoundFileOutput::SetTags(const ExportTags& tags) {
         if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)
             Fail();
     }
+}
+
+void SoundFileOutput::SetQuality(double quality) {
+    // libsndfile's compression level runs the other way, from 0 (best) to 1 (smallest).
+    double level = 1 - quality / 10;
+    // libsndfile's MP3 encoder fails on the first write at level 1 and makes the same file
+    // at any level just below it.
+    if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        level = std::min(level, 0.99);
+    if (sf_command(sound_.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
+        Fail();
 }
 
 void SoundFileOutput::Write(std::span<const float> samples) {

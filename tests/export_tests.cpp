@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -253,6 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "--split-at takes a MARKER"},
+        UsageCase{"QualityOfALosslessKind",
+                  {"--export", "out.flac", "--quality", "5"},
+                  2,
+                  "",
+                  "--quality is for .ogg, .opus and .mp3"},
+        UsageCase{"QualityAboveTen",
+                  {"--export", "out.ogg", "--quality", "11"},
+                  2,
+                  "",
+                  "--quality takes 0 to 10"},
         UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"},
         UsageCase{
             "Mp3At9000", {"--export", "out.mp3", "--rate", "9000"}, 2, "", "MP3 takes --rate"},
@@ -696,6 +707,22 @@ TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
     EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
     EXPECT_EQ(bytes.mid(16, 4), QByteArray("\x10\0\0\0", 4)) << "a 16-byte format chunk";
     EXPECT_EQ(bytes.mid(20, 2), QByteArray("\x01\0", 2)) << "WAVE_FORMAT_PCM";
+}
+
+TEST_F(ExportTest, AHigherQualityMakesALargerLossyFile) {
+    WriteFile("text.txt", "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU");
+    for (const char* extension : {"ogg", "opus", "mp3"}) {
+        qint64 previous = 0;
+        for (const char* quality : {"0", "5", "10"}) {
+            const QString name = QStringLiteral("q%1.%2").arg(quality, extension);
+            const Result result = Run({"--export", name, "--quality", quality, "text.txt"});
+            ASSERT_EQ(result.status, 0) << name.toStdString() << ": " << result.err.toStdString();
+            EXPECT_GT(Decode(Path(name)).samples.size(), 0u) << name.toStdString();
+            const qint64 size = QFileInfo(Path(name)).size();
+            EXPECT_GT(size, previous) << name.toStdString();
+            previous = size;
+        }
+    }
 }
 
 TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
