@@ -1,6 +1,7 @@
 #include "ExportText.h"
 
 #include "Captions.h"
+#include "EncodeThread.h"
 #include "ExportProgress.h"
 #include "OfflineKeying.h"
 #include "PacedKeying.h"
@@ -134,8 +135,9 @@ int ExportText(const ExportRequest& request) {
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
         PartedOutput output(request, plan.partStarts, plan.frames, plan.cues);
+        EncodeThread encoder([&output](std::span<const float> block) { output.Write(block); });
         OfflineKeying run(*mixer, *tone->buffer, origin,
-                          [&output](std::span<const float> block) { output.Write(block); });
+                          [&encoder](std::span<const float> block) { encoder.Write(block); });
         progress = ExportProgress(plan.characters, request.progress);
         long long done = 0;
         if (request.pace) {
@@ -157,6 +159,7 @@ int ExportText(const ExportRequest& request) {
         }
         run.Finish();
         progress.Update(done, run.RenderedSeconds());
+        encoder.Finish();
         progress.End();
         output.Commit();
         return 0;
