@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,19 @@ namespace {
 
 constexpr int MinRate = 8000;
 constexpr int MaxRate = 192000;
+constexpr double MinWpm = 1;
+constexpr double MaxWpm = 100;
+// A week: beyond it a part's length in frames is no longer a sensible number.
+constexpr double MaxSplitMinutes = 7 * 24 * 60;
+
+// The words a minute `text` gives, or none when it is not a number from MinWpm to MaxWpm.
+std::optional<double> WpmOf(const QString& text) {
+    bool isNumber = false;
+    const double wpm = text.toDouble(&isNumber);
+    if (!isNumber || !(wpm >= MinWpm && wpm <= MaxWpm))
+        return std::nullopt;
+    return wpm;
+}
 
 // `path` as the user meant it: the launcher starts the program in its program folder and
 // names the folder the user started in.
@@ -76,7 +90,38 @@ int RunCommandLine(int argc, char* argv[]) {
     const QCommandLineOption album(QStringLiteral("album"),
                                    QStringLiteral("The album written into OUT."),
                                    QStringLiteral("TEXT"));
-    parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album});
+    const QCommandLineOption wpm(
+        QStringLiteral("wpm"),
+        QStringLiteral("Key at N words a minute (PARIS, %1 to %2) instead of the speed of the "
+                       "window's settings.")
+            .arg(MinWpm)
+            .arg(MaxWpm),
+        QStringLiteral("N"));
+    const QCommandLineOption farnsworth(
+        QStringLiteral("farnsworth"),
+        QStringLiteral("Stretch the gaps between letters and words to an overall S words a "
+                       "minute, the characters staying at --wpm (S below it)."),
+        QStringLiteral("S"));
+    const QCommandLineOption splitMinutes(
+        QStringLiteral("split-minutes"),
+        QStringLiteral("Split OUT into parts OUT-001, OUT-002, ..., each ending at the first "
+                       "word gap after every M minutes."),
+        QStringLiteral("M"));
+    const QCommandLineOption splitAt(
+        QStringLiteral("split-at"),
+        QStringLiteral("Split OUT into parts, a new one at each line that begins with MARKER."),
+        QStringLiteral("MARKER"));
+    const QCommandLineOption captions(
+        QStringLiteral("captions"),
+        QStringLiteral("Also write OUT.vtt and OUT.lrc (one of each per part): each word "
+                       "shown while it sounds."));
+    const QCommandLineOption quality(
+        QStringLiteral("quality"),
+        QStringLiteral("The quality of .ogg, .opus and .mp3, 0 (smallest file) to 10 (best "
+                       "sound); default: the encoder's own."),
+        QStringLiteral("Q"));
+    parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth,
+                       splitMinutes, splitAt, captions, quality});
     parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QStringLiteral("The text file to export; \"-\" or none: standard input."),
@@ -118,7 +163,49 @@ int RunCommandLine(int argc, char* argv[]) {
     if (IsSameFile(request.textPath, request.output))
         return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
-    request.tags = {parser.value(title), parser.value(artist), parser.value(album)};
+    request.captions = parser.isSet(captions);
+    if (parser.isSet(quality)) {
+        if (!IsLossy(*format))
+            return UsageError(parser, QStringLiteral("--quality is for .ogg, .opus and .mp3."));
+        const double q = parser.value(quality).toDouble(&isNumber);
+        if (!isNumber || !(q >= 0 && q <= 10))
+            return UsageError(parser, QStringLiteral("--quality takes 0 to 10."));
+        request.quality = q;
+    }
+    request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}};
+    if (parser.isSet(wpm)) {
+        const std::optional<double> characterWpm = WpmOf(parser.value(wpm));
+        if (!characterWpm)
+            return UsageError(
+                parser,
+                QStringLiteral("--wpm takes %1 to %2 words a minute.").arg(MinWpm).arg(MaxWpm));
+        request.pace = WpmPace(*characterWpm);
+        if (parser.isSet(farnsworth)) {
+            const std::optional<double> overallWpm = WpmOf(parser.value(farnsworth));
+            if (!overallWpm || *overallWpm >= *characterWpm)
+                return UsageError(parser,
+                                  QStringLiteral("--farnsworth takes %1 words a minute or more, "
+                                                 "below --wpm.")
+                                      .arg(MinWpm));
+            request.pace = FarnsworthPace(*overallWpm, *characterWpm);
+        }
+    } else if (parser.isSet(farnsworth)) {
+        return UsageError(parser, QStringLiteral("--farnsworth needs --wpm."));
+    }
+    if (parser.isSet(splitMinutes) || parser.isSet(splitAt)) {
+        SplitRule split;
+        if (parser.isSet(splitMinutes)) {
+            split.minutes = parser.value(splitMinutes).toDouble(&isNumber);
+            if (!isNumber || !(split.minutes > 0 && split.minutes <= MaxSplitMinutes))
+                return UsageError(parser, QStringLiteral("--split-minutes takes more than 0 "
+                                                         "and at most %1 minutes.")
+                                              .arg(MaxSplitMinutes));
+        }
+        split.marker = parser.value(splitAt);
+        if (parser.isSet(splitAt) && split.marker.isEmpty())
+            return UsageError(parser, QStringLiteral("--split-at takes a MARKER."));
+        request.split = split;
+    }
     // Settings.dat and the tones are found where the window finds them.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");
     return ExportText(request);

@@ -1,8 +1,12 @@
 #include "ExportText.h"
 
+#include "Captions.h"
+#include "EncodeThread.h"
 #include "ExportProgress.h"
 #include "OfflineKeying.h"
-#include "SoundFileOutput.h"
+#include "PacedKeying.h"
+#include "PartSplitter.h"
+#include "PartedOutput.h"
 #include "engine/InputText.h"
 #include "files/TextFiles.h"
 #include "platform/FrameworkError.h"
@@ -37,6 +41,62 @@ template <class Key> void ForEachRunCharacter(const QString& boxText, Key key) {
     }
 }
 
+// The run keyed without sound.
+struct RunPlan {
+    long long characters = 0;
+    std::int64_t frames = 0;
+    std::vector<std::int64_t> partStarts; // the first frame of every part but the first
+    std::vector<WordCue> cues;            // when captions are asked for
+};
+
+// A silent run that tells where each tone sounds.
+class CueingRunLength : public RunLength {
+  public:
+    CueingRunLength(int rate, WordCues& cues) : rate_(rate), cues_(cues) {}
+    void PlayTone(int pitch, int duration) override {
+        const std::int64_t start = OfflineKeying::FramesOf(Elapsed(), rate_);
+        RunLength::PlayTone(pitch, duration);
+        cues_.Element(start, OfflineKeying::FramesOf(Elapsed(), rate_));
+    }
+
+  private:
+    int rate_;
+    WordCues& cues_;
+};
+
+RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingValues& keying,
+                int letterPause) {
+    RunPlan plan;
+    PartSplitter splitter(request.split.value_or(SplitRule{}), text, request.rate);
+    std::optional<PacedKeying> paced;
+    if (request.pace)
+        paced.emplace(*request.pace, request.rate);
+    WordCues cues;
+    CueingRunLength runLength(request.rate, cues);
+    const PacedKeying::ToneSink cueElement = [&](std::int64_t start, std::int64_t end) {
+        cues.Element(start, end);
+    };
+    ForEachRunCharacter(text, [&](char32_t letter) {
+        splitter.Before(plan.characters++, letter,
+                        paced ? paced->NextStartFrame()
+                              : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
+        if (request.captions)
+            cues.Letter(letter);
+        if (paced) {
+            paced->Key(letter, cueElement);
+        } else {
+            KeyLetter(letter, keying, runLength);
+            runLength.Pause(letterPause);
+        }
+    });
+    plan.frames =
+        paced ? paced->EndFrame() : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
+    plan.partStarts = splitter.PartStarts();
+    if (request.captions)
+        plan.cues = cues.Take();
+    return plan;
+}
+
 void Report(const QString& message) {
     std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
 }
@@ -57,15 +117,12 @@ int ExportText(const ExportRequest& request) {
         const int letterPause = store.settings[Setting::LetterPause];
 
         // Keyed once without sound first: the file's kind may depend on its length.
-        long long length = 0;
-        RunLength runLength;
-        ForEachRunCharacter(text, [&](char32_t letter) {
-            ++length;
-            KeyLetter(letter, keying, runLength);
-            runLength.Pause(letterPause);
-        });
-        if (length == 0)
+        const RunPlan plan = PlanRun(text, request, keying, letterPause);
+        if (plan.characters == 0)
             throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
+        if (plan.frames == 0)
+            throw FrameworkError(QStringLiteral(
+                "The text has no character with a Morse code: there is nothing to export."));
 
         const Clock::TimePoint origin{};
         const auto mixer = std::make_shared<Mixer>(
@@ -77,20 +134,32 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(
                 QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
 
-        SoundFileOutput output(request.output, request.format, request.rate,
-                               OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
-        output.SetTags(request.tags);
+        PartedOutput output(request, plan.partStarts, plan.frames, plan.cues);
+        EncodeThread encoder([&output](std::span<const float> block) { output.Write(block); });
         OfflineKeying run(*mixer, *tone->buffer, origin,
-                          [&output](std::span<const float> block) { output.Write(block); });
-        progress = ExportProgress(length, request.progress);
+                          [&encoder](std::span<const float> block) { encoder.Write(block); });
+        progress = ExportProgress(plan.characters, request.progress);
         long long done = 0;
-        ForEachRunCharacter(text, [&](char32_t letter) {
-            KeyLetter(letter, keying, run);
-            run.Pause(letterPause);
-            progress.Update(++done, run.RenderedSeconds());
-        });
+        if (request.pace) {
+            PacedKeying paced(*request.pace, request.rate);
+            const PacedKeying::ToneSink sound = [&](std::int64_t start, std::int64_t end) {
+                run.PlayToneBetween(keying.pitch, start, end);
+            };
+            ForEachRunCharacter(text, [&](char32_t letter) {
+                paced.Key(letter, sound);
+                progress.Update(++done, run.RenderedSeconds());
+            });
+            run.MoveTo(paced.EndFrame());
+        } else {
+            ForEachRunCharacter(text, [&](char32_t letter) {
+                KeyLetter(letter, keying, run);
+                run.Pause(letterPause);
+                progress.Update(++done, run.RenderedSeconds());
+            });
+        }
         run.Finish();
         progress.Update(done, run.RenderedSeconds());
+        encoder.Finish();
         progress.End();
         output.Commit();
         return 0;

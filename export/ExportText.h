@@ -1,14 +1,18 @@
 #pragma once
 
+#include "CodePace.h"
 #include "OutputFormat.h"
+#include "PartSplitter.h"
 
 #include <QString>
+#include <optional>
 
 // What the file says about itself, where its kind carries it; empty fields are left out.
 struct ExportTags {
     QString title;
     QString artist;
     QString album;
+    QString track; // the part's number, in a split export
 };
 
 // One export, as the command line asks for it.
@@ -20,10 +24,18 @@ struct ExportRequest {
     bool progress = false; // show the progress line on standard error
     QString programFolder; // where Settings.dat and Tones/ are, ending in '/'
     ExportTags tags;       // written into the file
+    // The speed asked for on the command line; none: the speed of Settings.dat.
+    std::optional<CodePace> pace;
+    // Where the export is cut into parts OUT-001.ext, OUT-002.ext, …
+    std::optional<SplitRule> split;
+    bool captions = false; // write OUT.vtt and OUT.lrc (per part) beside the sound
+    // A lossy kind's quality, 0 (smallest) to 10 (best); none: the encoder's default.
+    std::optional<double> quality;
 };
 
 // Renders what the window would play for the text, with the settings of the program
-// folder's Settings.dat, into the sound file. Returns 0, or 1 after a one-line message on
+// folder's Settings.dat (its speed replaced by the request's pace, if any), into the
+// sound file. Returns 0, or 1 after a one-line message on
 // standard error when the tone, the text or the output fails; the output is then left as
 // it was.
 int ExportText(const ExportRequest& request);

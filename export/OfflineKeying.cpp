@@ -21,14 +21,27 @@ OfflineKeying::OfflineKeying(Mixer& mixer, SoundBuffer& tone, Clock::TimePoint o
       block_(static_cast<size_t>(BlockFrames)) {}
 
 void OfflineKeying::PlayTone(int pitch, int duration) {
+    Sound(pitch, Milliseconds(duration));
+}
+
+void OfflineKeying::PlayToneBetween(int pitch, std::int64_t start, std::int64_t end) {
+    MoveTo(start);
+    Sound(pitch, TimeOf(end) - TimeOf(start));
+}
+
+void OfflineKeying::MoveTo(std::int64_t frame) {
+    elapsed_ = TimeOf(frame);
+}
+
+void OfflineKeying::Sound(int pitch, Clock::Duration length) {
     // Everything before the tone is rendered first, so that the mixer only ever holds
     // the requests of the tone at hand.
     RenderUntil(FrameAt(elapsed_));
     // As the window does: full volume (0 dB) and the pitch as the sample's playback rate.
     tone_.SetVolume(0);
     tone_.SetFrequency(static_cast<std::uint32_t>(pitch));
-    tone_.Play(0, ScheduledTime{origin_ + elapsed_, 1}, Milliseconds(duration));
-    elapsed_ += Milliseconds(duration);
+    tone_.Play(0, ScheduledTime{origin_ + elapsed_, 1}, length);
+    elapsed_ += length;
 }
 
 void OfflineKeying::Pause(int ms) {
@@ -46,6 +59,12 @@ std::int64_t OfflineKeying::FramesOf(Clock::Duration length, int rate) {
 
 double OfflineKeying::RenderedSeconds() const {
     return static_cast<double>(rendered_) / mixer_.Rate();
+}
+
+Clock::Duration OfflineKeying::TimeOf(std::int64_t frame) const {
+    // To the nanosecond: the mixer rounds it back to the same frame.
+    const std::chrono::duration<double> seconds(static_cast<double>(frame) / mixer_.Rate());
+    return std::chrono::round<Clock::Duration>(seconds);
 }
 
 std::int64_t OfflineKeying::FrameAt(Clock::Duration time) const {

@@ -28,6 +28,11 @@ class OfflineKeying : public KeyingActions {
     void PlayTone(int pitch, int duration) override;
     // Moves the run's time on by `ms` (negative as 0).
     void Pause(int ms) override;
+    // Sounds the tone at `pitch` Hz from frame `start` of the run to frame `end`, for
+    // keying placed frame by frame; the run's time moves to `end`.
+    void PlayToneBetween(int pitch, std::int64_t start, std::int64_t end);
+    // Moves the run's time to frame `frame`.
+    void MoveTo(std::int64_t frame);
     // Renders up to the run's current time, to the nearest frame: the end of the run
     // when it is over.
     void Finish();
@@ -39,6 +44,8 @@ class OfflineKeying : public KeyingActions {
     static std::int64_t FramesOf(Clock::Duration length, int rate);
 
   private:
+    void Sound(int pitch, Clock::Duration length);
+    Clock::Duration TimeOf(std::int64_t frame) const;
     std::int64_t FrameAt(Clock::Duration time) const;
     void RenderUntil(std::int64_t frame);
 

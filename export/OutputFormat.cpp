@@ -65,6 +65,12 @@ int SoundFileFormat(const OutputFormat& format, long long frames) {
     return format.soundFileFormat;
 }
 
+bool IsLossy(const OutputFormat& format) {
+    const int subtype = format.soundFileFormat & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_VORBIS || subtype == SF_FORMAT_OPUS ||
+           subtype == SF_FORMAT_MPEG_LAYER_III;
+}
+
 QString SupportedExtensions() {
     QStringList names;
     for (const OutputFormat& format : Formats)

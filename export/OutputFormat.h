@@ -16,6 +16,9 @@ std::optional<OutputFormat> OutputFormatOf(const QString& path);
 // whose data would pass 4 GiB becomes RF64, decided before the first sample.
 int SoundFileFormat(const OutputFormat& format, long long frames);
 
+// Whether `format` is lossy and so takes a quality.
+bool IsLossy(const OutputFormat& format);
+
 // The extensions written, for messages: ".wav, .flac, .ogg, .opus, .mp3".
 QString SupportedExtensions();
 

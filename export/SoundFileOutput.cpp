@@ -2,6 +2,7 @@
 
 #include "platform/FrameworkError.h"
 
+#include <algorithm>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,21 +41,21 @@ sf_count_t Tell(void* user) {
 
 SF_VIRTUAL_IO CheckedIo = {Length, Seek, Read, Write, Tell};
 
-QString StatusMessage(const QString& path, const ReplaceStatus& status) {
+} // namespace
+
+QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status) {
     const QString what = status == ReplaceStatus::WriteFailed
                              ? QStringLiteral("Cannot write file")
                              : QStringLiteral("Cannot create file");
     return QStringLiteral("%1 %2: %3").arg(what, path, status.Reason());
 }
 
-} // namespace
-
 SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
                                  long long frames)
     : path_(path), format_(format.soundFileFormat), file_(path) {
     removeOnSignal_.Watch(file_.TemporaryPath());
     if (file_.Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(StatusMessage(path_, file_.Status()));
+        throw FrameworkError(ReplaceFailureMessage(path_, file_.Status()));
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -73,13 +74,26 @@ void SoundFileOutput::Closer::operator()(sf_private_tag* sound) const {
 void SoundFileOutput::SetTags(const ExportTags& tags) {
     // libsndfile writes an MP3's tags as ID3v1, whose text is Latin-1.
     const bool latin1 = (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-    const std::pair<int, const QString&> strings[] = {
-        {SF_STR_TITLE, tags.title}, {SF_STR_ARTIST, tags.artist}, {SF_STR_ALBUM, tags.album}};
+    const std::pair<int, const QString&> strings[] = {{SF_STR_TITLE, tags.title},
+                                                      {SF_STR_ARTIST, tags.artist},
+                                                      {SF_STR_ALBUM, tags.album},
+                                                      {SF_STR_TRACKNUMBER, tags.track}};
     for (const auto& [type, text] : strings) {
         const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
         if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)
             Fail();
     }
+}
+
+void SoundFileOutput::SetQuality(double quality) {
+    // libsndfile's compression level runs the other way, from 0 (best) to 1 (smallest).
+    double level = 1 - quality / 10;
+    // libsndfile's MP3 encoder fails on the first write at level 1 and makes the same file
+    // at any level just below it.
+    if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        level = std::min(level, 0.99);
+    if (sf_command(sound_.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
+        Fail();
 }
 
 void SoundFileOutput::Write(std::span<const float> samples) {
@@ -94,13 +108,13 @@ void SoundFileOutput::Commit() {
     if (closed != 0 || file_.Status() != ReplaceStatus::Replaced)
         Fail();
     if (const ReplaceStatus status = file_.Commit(); status != ReplaceStatus::Replaced)
-        throw FrameworkError(StatusMessage(path_, status));
+        throw FrameworkError(ReplaceFailureMessage(path_, status));
 }
 
 void SoundFileOutput::Fail() {
     // A failed write is the cause whatever the encoder made of it.
     if (file_.Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(StatusMessage(path_, file_.Status()));
+        throw FrameworkError(ReplaceFailureMessage(path_, file_.Status()));
     const QString reason = QString::fromUtf8(sf_strerror(sound_.get()));
     throw FrameworkError(QStringLiteral("Failed to encode %1: %2").arg(path_, reason));
 }

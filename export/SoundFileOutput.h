@@ -11,6 +11,9 @@
 
 struct sf_private_tag;
 
+// "Cannot create file <path>: <reason>" or "Cannot write file <path>: <reason>".
+QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status);
+
 // A mono sound file written through libsndfile into a FileReplacement of its path:
 // every byte the encoder writes goes through the replacement's checked writes, and the
 // file takes the path's place only once it is complete, so a failure leaves no file
@@ -26,6 +29,9 @@ class SoundFileOutput {
     // Writes the tags that are not empty, in the kind's own form (INFO in WAV, comments
     // in FLAC and Ogg, ID3v1 in Latin-1 in MP3). Before the first Write().
     void SetTags(const ExportTags& tags);
+    // Sets a lossy kind's quality, 0 (smallest file) to 10 (best sound). Before the first
+    // Write().
+    void SetQuality(double quality);
     // Appends `samples` (each within -1 to 1).
     void Write(std::span<const float> samples);
     // Completes the file and moves it to the path.

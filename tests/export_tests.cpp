@@ -1,5 +1,7 @@
 // The command-line export, run on the real program in a folder of its own.
+#include "engine/MorseAlphabet.h"
 #include "export/OutputFormat.h"
+#include "export/PacedKeying.h"
 #include "settings/SettingsStore.h"
 #include "support/SmallDisk.h"
 #include "support/ToneEdges.h"
@@ -7,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
@@ -224,6 +228,42 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "Opus takes --rate 8000, 12000, 16000, 24000 or 48000"},
+        UsageCase{"WpmZero", {"--export", "out.wav", "--wpm", "0"}, 2, "", "--wpm takes 1 to 100"},
+        UsageCase{"WpmNotANumber",
+                  {"--export", "out.wav", "--wpm", "nan"},
+                  2,
+                  "",
+                  "--wpm takes 1 to 100"},
+        UsageCase{"FarnsworthAlone",
+                  {"--export", "out.wav", "--farnsworth", "5"},
+                  2,
+                  "",
+                  "--farnsworth needs --wpm"},
+        UsageCase{"FarnsworthNotBelowWpm",
+                  {"--export", "out.wav", "--wpm", "15", "--farnsworth", "15"},
+                  2,
+                  "",
+                  "--farnsworth takes 1 words a minute or more, below --wpm"},
+        UsageCase{"SplitMinutesZero",
+                  {"--export", "out.wav", "--split-minutes", "0"},
+                  2,
+                  "",
+                  "--split-minutes takes more than 0"},
+        UsageCase{"SplitAtNothing",
+                  {"--export", "out.wav", "--split-at", ""},
+                  2,
+                  "",
+                  "--split-at takes a MARKER"},
+        UsageCase{"QualityOfALosslessKind",
+                  {"--export", "out.flac", "--quality", "5"},
+                  2,
+                  "",
+                  "--quality is for .ogg, .opus and .mp3"},
+        UsageCase{"QualityAboveTen",
+                  {"--export", "out.ogg", "--quality", "11"},
+                  2,
+                  "",
+                  "--quality takes 0 to 10"},
         UsageCase{"TwoTexts", {"--export", "out.wav", "a", "b"}, 2, "", "Only one TEXT"},
         UsageCase{
             "Mp3At9000", {"--export", "out.mp3", "--rate", "9000"}, 2, "", "MP3 takes --rate"},
@@ -281,6 +321,349 @@ TEST_P(ExactnessTest, ParisAtTwentyWpmHasEveryElementAndGapWithinOneSample) {
 INSTANTIATE_TEST_SUITE_P(Rates, ExactnessTest, testing::Values(48000, 44100, 11025),
                          [](const auto& row) { return std::to_string(row.param) + "Hz"; });
 
+// ---- Speeds from the command line ----------------------------------------------
+
+// A pace as the formulas give it, in seconds.
+struct Pace {
+    double dot;
+    double letterGap;
+    double wordGap;
+};
+
+Pace WpmFormula(double wpm) {
+    return {1.2 / wpm, 3.6 / wpm, 8.4 / wpm};
+}
+
+Pace FarnsworthFormula(double s, double c) {
+    const double ta = (60 * c - 37.2 * s) / (s * c);
+    return {1.2 / c, 3 * ta / 19, 7 * ta / 19};
+}
+
+// The tones of `words` (letters of `codes`, one word gap between words), in seconds.
+struct Span {
+    double start;
+    double end;
+};
+std::vector<Span> PacedTones(const std::vector<std::vector<const char*>>& words, const Pace& pace) {
+    std::vector<Span> tones;
+    double t = 0;
+    for (size_t w = 0; w < words.size(); ++w) {
+        for (size_t l = 0; l < words[w].size(); ++l) {
+            if (w > 0 || l > 0)
+                t += l == 0 ? pace.wordGap : pace.letterGap;
+            for (const char* element = words[w][l]; *element; ++element) {
+                if (element != words[w][l])
+                    t += pace.dot;
+                const double length = (*element == '.' ? 1 : 3) * pace.dot;
+                tones.push_back({t, t + length});
+                t += length;
+            }
+        }
+    }
+    return tones;
+}
+
+// The stretches of sound between silences of at least a millisecond of exact zeros: the
+// first sample that sounds and the one after the last.
+struct Sounding {
+    long long first;
+    long long end;
+};
+std::vector<Sounding> SoundingsOf(const Decoded& sound) {
+    std::vector<Sounding> soundings;
+    const long long silence = sound.rate / 1000;
+    const auto size = static_cast<long long>(sound.samples.size());
+    for (long long i = 0; i < size; ++i) {
+        if (sound.samples[static_cast<size_t>(i)] == 0.0f)
+            continue;
+        if (soundings.empty() || i - soundings.back().end >= silence)
+            soundings.push_back({i, i + 1});
+        soundings.back().end = i + 1;
+    }
+    return soundings;
+}
+
+struct PaceCase {
+    const char* name;
+    QStringList options;
+    int rate;
+    Pace pace;
+};
+
+class PaceTest : public ExportTest, public testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PaceTest, EveryElementAndGapIsWithinOneSampleOfTheFormula) {
+    const PaceCase& c = GetParam();
+    StoreTwentyWpm();
+    const QByteArray store = Bytes(Path("Settings.dat"));
+    WriteFile("paris.txt", "PARIS PARIS");
+    const Result result =
+        Run(QStringList{"--export", "paris.wav", "--rate", QString::number(c.rate), "paris.txt"} +
+            c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(Bytes(Path("Settings.dat")), store) << "the window's settings are untouched";
+    const Decoded sound = Decode(Path("paris.wav"));
+    ASSERT_EQ(sound.rate, c.rate);
+
+    const std::vector<const char*> paris = {".--.", ".-", ".-.", "..", "..."};
+    const std::vector<Span> tones = PacedTones({paris, paris}, c.pace);
+    EXPECT_NEAR(static_cast<double>(sound.samples.size()),
+                (tones.back().end + c.pace.letterGap) * c.rate, 1.0)
+        << "the file ends with the letter gap after the last letter";
+    // Every element starts on a frame, and stops on one with a short fade after it whose
+    // last audible sample moves by a sample with the tone's phase: each edge, counted from
+    // the first element's, is within one sample of the formula, and the end within two.
+    const std::vector<Sounding> soundings = SoundingsOf(sound);
+    ASSERT_EQ(soundings.size(), tones.size());
+    for (size_t i = 1; i < tones.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(soundings[i].first - soundings[0].first),
+                    (tones[i].start - tones[0].start) * c.rate, 1.0)
+            << "start of element " << i;
+        EXPECT_NEAR(static_cast<double>(soundings[i].end - soundings[0].end),
+                    (tones[i].end - tones[0].end) * c.rate, 2.0)
+            << "end of element " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, PaceTest,
+    testing::Values(PaceCase{"Wpm20At48000", {"--wpm", "20"}, 48000, WpmFormula(20)},
+                    PaceCase{"Wpm13At48000", {"--wpm", "13"}, 48000, WpmFormula(13)},
+                    PaceCase{"Wpm13At44100", {"--wpm", "13"}, 44100, WpmFormula(13)},
+                    PaceCase{"Wpm37At44100", {"--wpm", "37"}, 44100, WpmFormula(37)},
+                    PaceCase{"Farnsworth15Of25At48000",
+                             {"--wpm", "25", "--farnsworth", "15"},
+                             48000,
+                             FarnsworthFormula(15, 25)},
+                    PaceCase{"Farnsworth5Of18At44100",
+                             {"--wpm", "18", "--farnsworth", "5"},
+                             44100,
+                             FarnsworthFormula(5, 18)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_P(PaceTest, PlacesEveryEdgeOnTheNearestFrame) {
+    const PaceCase& c = GetParam();
+    const std::vector<const char*> paris = {".--.", ".-", ".-.", "..", "..."};
+    const std::vector<Span> expected = PacedTones({paris, paris}, c.pace);
+    PacedKeying keying({c.pace.dot, c.pace.letterGap, c.pace.wordGap}, c.rate);
+    std::vector<std::pair<std::int64_t, std::int64_t>> keyed;
+    for (char32_t letter : std::u32string_view(U"PARIS \r\n PARIS"))
+        keying.Key(letter,
+                   [&](std::int64_t start, std::int64_t end) { keyed.emplace_back(start, end); });
+    ASSERT_EQ(keyed.size(), expected.size());
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        EXPECT_EQ(keyed[i].first, std::llround(expected[i].start * c.rate)) << "element " << i;
+        EXPECT_EQ(keyed[i].second, std::llround(expected[i].end * c.rate)) << "element " << i;
+    }
+    EXPECT_EQ(keying.EndFrame(), std::llround((expected.back().end + c.pace.letterGap) * c.rate));
+}
+
+class LongTextPaceTest : public ExportTest, public testing::WithParamInterface<PaceCase> {};
+
+TEST_P(LongTextPaceTest, TenThousandWordsAreWithinOneSampleOfTheNominalLength) {
+    const PaceCase& c = GetParam();
+    // "ET" ten thousand times: four dots (with the gap inside the letter E is none) of
+    // tone and element gap, one letter gap inside each word, a word gap between words
+    // and the letter gap after the last.
+    constexpr long long Words = 10000;
+    QByteArray text;
+    for (long long i = 0; i < Words; ++i)
+        text += i + 1 < Words ? "ET " : "ET";
+    WriteFile("long.txt", text);
+    const Result result = Run(QStringList{"--export", "long.wav", "--quiet", "--rate",
+                                          QString::number(c.rate), "long.txt"} +
+                              c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(Path("long.wav")).constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    const double nominal = 4.0 * Words * c.pace.dot + (Words + 1.0) * c.pace.letterGap +
+                           (Words - 1.0) * c.pace.wordGap;
+    EXPECT_NEAR(static_cast<double>(info.frames), nominal * c.rate, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, LongTextPaceTest,
+    testing::Values(PaceCase{"Wpm37At8000", {"--wpm", "37"}, 8000, WpmFormula(37)},
+                    PaceCase{"Farnsworth13Of23At11025",
+                             {"--wpm", "23", "--farnsworth", "13"},
+                             11025,
+                             FarnsworthFormula(13, 23)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Parts ------------------------------------------------------------------------
+
+struct SplitCase {
+    const char* name;
+    QStringList speed; // given to both exports, the whole and the split one
+    QStringList options;
+    int parts;
+    // Split by time: each part after the first starts with a word, at or after so many
+    // minutes more.
+    double minutes;
+};
+
+class SplitTest : public ExportTest, public testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitTest, PartsAddUpToTheWhole) {
+    const SplitCase& c = GetParam();
+    QByteArray text;
+    for (const char* chapter : {"## One", "## Two", "## Three"}) {
+        text += chapter;
+        text += "\nCQ DE SINDREL PARIS\nTHE QUICK BROWN FOX ## JUMPS\n";
+    }
+    WriteFile("book.txt", text);
+    const QStringList common = QStringList{"--rate", "8000", "--quiet", "book.txt"} + c.speed;
+    ASSERT_EQ(Run(QStringList{"--export", "whole.wav"} + common).status, 0);
+    const Result result = Run(QStringList{"--export", "book.wav"} + common + c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("book.wav"))) << "only the parts are written";
+
+    std::vector<float> joined;
+    for (int part = 1; part <= c.parts; ++part) {
+        const QString name = QStringLiteral("book-%1.wav").arg(part, 3, 10, QLatin1Char('0'));
+        const Decoded sound = Decode(Path(name));
+        ASSERT_FALSE(sound.samples.empty()) << name.toStdString();
+        if (part > 1 && c.minutes > 0) {
+            EXPECT_GE(static_cast<double>(joined.size()), (part - 1) * c.minutes * 60 * 8000)
+                << name.toStdString();
+            EXPECT_LE(SoundingsOf(sound).front().first, 1)
+                << name.toStdString() << " starts with the first element of a word";
+        }
+        joined.insert(joined.end(), sound.samples.begin(), sound.samples.end());
+    }
+    EXPECT_FALSE(QFile::exists(
+        Path(QStringLiteral("book-%1.wav").arg(c.parts + 1, 3, 10, QLatin1Char('0')))));
+    EXPECT_TRUE(joined == Decode(Path("whole.wav")).samples) << "the parts add up to the whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SplitTest,
+    testing::Values(
+        SplitCase{"AtMarkerLines", {"--wpm", "30"}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"AtMarkerLinesAtTheWindowsSpeed", {}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"EveryTwelveSeconds", {"--wpm", "30"}, {"--split-minutes", "0.2"}, 5, 0.2},
+        SplitCase{"OneMinuteIsOnePart", {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumber) {
+    WriteFile("text.txt", "EE\n# T\nEE\n# I");
+    for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
+        const Result result = Run({"--export", QStringLiteral("part.%1").arg(extension), "--title",
+                                   "Lesson", "--split-at", "#", "text.txt"});
+        ASSERT_EQ(result.status, 0) << extension << ": " << result.err.toStdString();
+        for (int part = 1; part <= 3; ++part) {
+            const QString name = QStringLiteral("part-00%1.%2").arg(part).arg(extension);
+            SF_INFO info{};
+            SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
+            ASSERT_NE(file, nullptr) << name.toStdString();
+            const char* track = sf_get_string(file, SF_STR_TRACKNUMBER);
+            EXPECT_STREQ(track, QByteArray::number(part).constData()) << name.toStdString();
+            EXPECT_STREQ(sf_get_string(file, SF_STR_TITLE), "Lesson") << name.toStdString();
+            sf_close(file);
+        }
+    }
+}
+
+// ---- Captions ---------------------------------------------------------------------
+
+struct Caption {
+    double from; // ms
+    double to;   // ms
+    QString text;
+};
+
+// The cues of a WebVTT file.
+std::vector<Caption> ReadVtt(const QByteArray& vtt) {
+    static const QRegularExpression cue(
+        R"((\d\d):(\d\d):(\d\d)\.(\d\d\d) --> (\d\d):(\d\d):(\d\d)\.(\d\d\d)\n([^\n]*)\n)");
+    std::vector<Caption> captions;
+    const auto ms = [](const QRegularExpressionMatch& m, int at) {
+        return ((m.captured(at).toInt() * 60 + m.captured(at + 1).toInt()) * 60 +
+                m.captured(at + 2).toInt()) *
+                   1000.0 +
+               m.captured(at + 3).toInt();
+    };
+    for (const QRegularExpressionMatch& m : cue.globalMatch(QString::fromUtf8(vtt)))
+        captions.push_back({ms(m, 1), ms(m, 5), m.captured(9)});
+    return captions;
+}
+
+// The lines of an LRC file: a time in ms and the text shown from then on.
+std::vector<std::pair<double, QString>> ReadLrc(const QByteArray& lrc) {
+    static const QRegularExpression line(R"(^\[(\d+):(\d\d)\.(\d\d\d)\](.*)$)",
+                                         QRegularExpression::MultilineOption);
+    std::vector<std::pair<double, QString>> lines;
+    for (const QRegularExpressionMatch& m : line.globalMatch(QString::fromUtf8(lrc)))
+        lines.emplace_back((m.captured(1).toInt() * 60 + m.captured(2).toInt()) * 1000.0 +
+                               m.captured(3).toInt(),
+                           m.captured(4));
+    return lines;
+}
+
+struct CaptionCase {
+    const char* name;
+    QStringList options;
+    QStringList parts; // the sound files written, without their extension
+};
+
+class CaptionTest : public ExportTest, public testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(CaptionTest, CueTimesAreTheWordOnsetsInTheAudio) {
+    const CaptionCase& c = GetParam();
+    StoreTwentyWpm();
+    WriteFile("text.txt", "PARIS <CQ> E\n# Two\nTEST 5NN\n");
+    const Result result =
+        Run(QStringList{"--export", "lesson.wav", "--captions", "text.txt"} + c.options);
+    ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    QStringList words;
+    for (const QString& part : c.parts) {
+        const Decoded sound = Decode(Path(part + ".wav"));
+        const std::vector<Caption> cues = ReadVtt(Bytes(Path(part + ".vtt")));
+        const auto lrc = ReadLrc(Bytes(Path(part + ".lrc")));
+        EXPECT_TRUE(Bytes(Path(part + ".vtt")).startsWith("WEBVTT\n")) << part.toStdString();
+        // An element starts at its first sample that sounds; the finder places its rise
+        // and fall where the short ramps at start and stop pass half the amplitude, the
+        // same way after both, so the stop is its fall less the rise's lag.
+        const std::vector<Sounding> soundings = SoundingsOf(sound);
+        const ToneEdges edges = FindToneEdges(sound.samples, sound.rate, 700);
+        ASSERT_EQ(soundings.size(), edges.falls.size()) << part.toStdString();
+        ASSERT_FALSE(soundings.empty());
+        const double lag = edges.rises[0] - static_cast<double>(soundings[0].first);
+        ASSERT_EQ(lrc.size(), 2 * cues.size()) << part.toStdString();
+        size_t element = 0;
+        for (size_t i = 0; i < cues.size(); ++i) {
+            const Caption& cue = cues[i];
+            const QString text = QString(cue.text).replace("&lt;", "<").replace("&gt;", ">");
+            words << text;
+            size_t elements = 0;
+            for (char32_t letter : text.toUcs4())
+                elements += MorseCodeOf(letter).size();
+            ASSERT_LE(element + elements, soundings.size()) << text.toStdString();
+            const double onset =
+                static_cast<double>(soundings[element].first) * 1000.0 / sound.rate;
+            const double end = (edges.falls[element + elements - 1] - lag) * 1000.0 / sound.rate;
+            EXPECT_NEAR(cue.from, onset, 1.0) << text.toStdString();
+            EXPECT_NEAR(cue.to, end, 1.0) << text.toStdString();
+            EXPECT_EQ(lrc[2 * i].first, cue.from);
+            EXPECT_EQ(lrc[2 * i].second, text);
+            EXPECT_EQ(lrc[2 * i + 1].first, cue.to);
+            EXPECT_EQ(lrc[2 * i + 1].second, "") << "the word is cleared at its end";
+            element += elements;
+        }
+        EXPECT_EQ(element, soundings.size()) << "every element is in a word";
+    }
+    EXPECT_EQ(words.join(' '), "PARIS <CQ> E Two TEST 5NN");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, CaptionTest,
+    testing::Values(CaptionCase{"AtTheWindowsSpeed", {}, {"lesson"}},
+                    CaptionCase{"AtAPace", {"--wpm", "13", "--rate", "44100"}, {"lesson"}},
+                    CaptionCase{"PerPart", {"--split-at", "#"}, {"lesson-001", "lesson-002"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 struct KindCase {
     const char* extension;
     int rate;
@@ -324,6 +707,22 @@ TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
     EXPECT_EQ(bytes.mid(8, 8), "WAVEfmt ");
     EXPECT_EQ(bytes.mid(16, 4), QByteArray("\x10\0\0\0", 4)) << "a 16-byte format chunk";
     EXPECT_EQ(bytes.mid(20, 2), QByteArray("\x01\0", 2)) << "WAVE_FORMAT_PCM";
+}
+
+TEST_F(ExportTest, AHigherQualityMakesALargerLossyFile) {
+    WriteFile("text.txt", "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU");
+    for (const char* extension : {"ogg", "opus", "mp3"}) {
+        qint64 previous = 0;
+        for (const char* quality : {"0", "5", "10"}) {
+            const QString name = QStringLiteral("q%1.%2").arg(quality, extension);
+            const Result result = Run({"--export", name, "--quality", quality, "text.txt"});
+            ASSERT_EQ(result.status, 0) << name.toStdString() << ": " << result.err.toStdString();
+            EXPECT_GT(Decode(Path(name)).samples.size(), 0u) << name.toStdString();
+            const qint64 size = QFileInfo(Path(name)).size();
+            EXPECT_GT(size, previous) << name.toStdString();
+            previous = size;
+        }
+    }
 }
 
 TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
