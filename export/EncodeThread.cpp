@@ -1,5 +1,7 @@
 #include "EncodeThread.h"
 
+#include "RemoveOnSignal.h"
+
 namespace {
 
 // Blocks that may wait: enough to ride out an encoder's uneven pace.
@@ -42,6 +44,8 @@ void EncodeThread::Finish() {
 }
 
 void EncodeThread::Run() {
+    // An interrupting signal is taken on the main thread, which removes the file.
+    LeaveEndingSignalsToOtherThreads();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return !queue_.empty() || ending_; });

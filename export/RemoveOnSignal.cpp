@@ -1,23 +1,31 @@
 #include "RemoveOnSignal.h"
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::array<int, 3> EndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// The path, copied where the handler can read it without allocating.
-char pendingPath[PATH_MAX];
+// The watched path, copied where the handler can read it without allocating. A new path
+// is written into the buffer not in use and then published in one atomic step, so the
+// handler never reads a half-copied path.
+std::array<std::array<char, PATH_MAX>, 2> paths{};
+std::atomic<const char*> watched{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
+size_t nextPath = 0;
+
 std::array<struct sigaction, EndingSignals.size()> previous{};
 sigset_t previousMask;
 
 void RemoveAndEnd(int signal) {
-    if (pendingPath[0] != '\0')
-        ::unlink(pendingPath);
+    if (const char* path = watched.load())
+        ::unlink(path);
     // The default action ends the process with the signal's own status.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -34,13 +42,12 @@ sigset_t EndingSet() {
 } // namespace
 
 RemoveOnSignal::RemoveOnSignal() {
-    pendingPath[0] = '\0';
     const sigset_t ending = EndingSet();
-    ::sigprocmask(SIG_BLOCK, &ending, &previousMask);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previousMask);
     held_ = true;
     struct sigaction action {};
     action.sa_handler = RemoveAndEnd;
-    // The handler unlinks and ends the process: no second signal may interrupt it.
+    // The handler removes the file and ends the process: no second signal interrupts it.
     action.sa_mask = ending;
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         ::sigaction(EndingSignals[i], nullptr, &previous[i]);
@@ -55,12 +62,18 @@ RemoveOnSignal::~RemoveOnSignal() {
     Release();
     for (size_t i = 0; i < EndingSignals.size(); ++i)
         ::sigaction(EndingSignals[i], &previous[i], nullptr);
-    pendingPath[0] = '\0';
+    watched.store(nullptr);
 }
 
 void RemoveOnSignal::Watch(const QByteArray& path) {
-    if (path.size() < PATH_MAX)
-        std::memcpy(pendingPath, path.constData(), static_cast<size_t>(path.size()) + 1);
+    if (path.isEmpty() || path.size() >= PATH_MAX) {
+        watched.store(nullptr);
+    } else {
+        std::array<char, PATH_MAX>& copy = paths[nextPath];
+        nextPath = 1 - nextPath;
+        std::memcpy(copy.data(), path.constData(), static_cast<size_t>(path.size()) + 1);
+        watched.store(copy.data());
+    }
     Release();
 }
 
@@ -68,5 +81,10 @@ void RemoveOnSignal::Release() {
     if (!held_)
         return;
     held_ = false;
-    ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+void LeaveEndingSignalsToOtherThreads() {
+    const sigset_t ending = EndingSet();
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }

@@ -4,10 +4,11 @@
 
 // While alive, a signal that ends the process (SIGINT, SIGTERM, SIGHUP) first removes
 // the watched file, then ends the process as the signal would have: an export that is
-// interrupted leaves no half-written file behind. One at a time, on a single thread.
+// interrupted leaves no half-written file behind. One watched file at a time.
 //
-// Made before the file exists, it holds those signals back until Watch names the file,
-// so no signal can fall between the file's creation and its watch.
+// Made before the file exists, it holds those signals back on its thread until Watch
+// names the file, so no signal taken there falls between the file's creation and its
+// watch.
 class RemoveOnSignal {
   public:
     RemoveOnSignal();
@@ -24,3 +25,7 @@ class RemoveOnSignal {
 
     bool held_ = false;
 };
+
+// Leaves the ending signals to the process's other threads for the rest of this
+// thread's life: a worker thread never runs the handler, the main thread does.
+void LeaveEndingSignalsToOtherThreads();
