@@ -152,11 +152,11 @@ TEST_F(DialogTest, SavingAPictureWithoutAnExtensionTakesTheChosenKinds) {
         SCOPED_TRACE(saved.toStdString());
         dialog.FileName.clear();
         dialog.FilterIndex = 1;
-        WhenShown<QFileDialog>([entry](QFileDialog& box) {
+        WhenShown<QFileDialog>([row = entry - 1](QFileDialog& box) {
             auto* types = box.findChild<QComboBox*>("fileTypeCombo");
             // As a user's choice in the list does.
-            types->setCurrentIndex(entry - 1);
-            emit types->activated(entry - 1);
+            types->setCurrentIndex(row);
+            emit types->activated(row);
             emit types->textActivated(types->currentText());
             box.selectFile("code");
             static_cast<QDialog&>(box).accept();
