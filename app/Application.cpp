@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QIcon>
 
-void CreateForms() {
-    MainForm = new TMainForm;
+void CreateForms(const SoundDevice::Options& sound) {
+    MainForm = new TMainForm(sound);
     AboutForm = new TAboutForm(MainForm);
     ChartForm = new TChartForm(MainForm);
     SettingsForm = new TSettingsForm(*MainForm, MainForm);
@@ -39,6 +39,5 @@ int RunSindrel(int argc, char* argv[]) {
     MainForm->show();
     QApplication::exec();
     DestroyForms();
-    ReleaseSoundLayer();
     return 0;
 }

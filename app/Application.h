@@ -1,13 +1,17 @@
 #pragma once
 
+#include "sound/SoundDevice.h"
+
 // Starts Sindrel: creates the four windows in their fixed order and runs the event
 // loop until the program ends. Returns the exit status.
 int RunSindrel(int argc, char* argv[]);
 
 // Creates the windows in their fixed order (main, About, chart, Settings) into their
-// globals; RunSindrel calls it, tests too.
-void CreateForms();
-// Destroys the windows and clears their globals.
+// globals, the main window opening the sound output with `sound`; RunSindrel calls it,
+// tests too.
+void CreateForms(const SoundDevice::Options& sound = {});
+// Destroys the windows, and with the main window the sound output, and clears their
+// globals.
 void DestroyForms();
 
 // Gives every window the program's icon and names the installed desktop entry

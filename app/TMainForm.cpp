@@ -15,8 +15,7 @@
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
-#include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +27,8 @@
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+TMainForm::TMainForm(const SoundDevice::Options& sound, QWidget* parent)
+    : QWidget(parent), soundOptions_(sound) {
     SetUpLayout();
     playedText_.emplace(*RichEdit2);
     connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
@@ -81,7 +81,8 @@ void TMainForm::ShutDown() {
     shuttingDown_ = true;
     // A run in progress ends here, and the sound stops with the device.
     StopBtn->Click();
-    CloseSoundDevice();
+    if (output_)
+        output_->Close();
     showMinimized();
     AppClock().ProcessMessages();
     QCoreApplication::quit();

@@ -7,6 +7,7 @@
 #include "files/PictureFiles.h"
 #include "platform/TFileDialog.h"
 #include "settings/SettingsHost.h"
+#include "sound/SoundDevice.h"
 
 #include <QWidget>
 #include <memory>
@@ -19,6 +20,7 @@ class TextLoad;
 class QPlainTextEdit;
 class QScrollArea;
 class TButton;
+class ToneOutput;
 class TImage;
 class TStatusBar;
 
@@ -33,7 +35,8 @@ class TStatusBar;
 class TMainForm : public QWidget, public SettingsHost {
     Q_OBJECT
   public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // `sound`: how the sound output is opened at start-up.
+    explicit TMainForm(const SoundDevice::Options& sound = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Starts keying one character, with the settings of the moment: its steps follow
@@ -66,6 +69,14 @@ class TMainForm : public QWidget, public SettingsHost {
     // LoadSounds under the wait cursor; 1 when the tone is ready, 0 when the program
     // runs silently.
     int InitSounds();
+    // The sound output, or none when the program runs without one.
+    ToneOutput* Output() const { return output_.get(); }
+
+    // Whether the tone sample is loaded and ready, the voice that holds it, and the
+    // pitch preview's own voice on the same samples.
+    bool SoundsLoaded = false;
+    int ToneBuffer = -1;
+    int PreviewBuffer = -1;
 
     // Text and picture files. They raise FrameworkError on failure, which their button
     // shows in the standard exception box. Load Text File reads the file in the
@@ -155,7 +166,7 @@ class TMainForm : public QWidget, public SettingsHost {
     void StepAt(Clock::TimePoint deadline, Step step);
     // Runs `step`; an error ends the run through the error boxes.
     void RunStep(Step step);
-    void SoundTone(int slot, int pitch, int duration, std::optional<ScheduledTime> at);
+    void SoundTone(int voice, int pitch, int duration, std::optional<ScheduledTime> at);
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
     // Loads a metafile as a job: the helper draws it while the window goes on.
@@ -165,6 +176,8 @@ class TMainForm : public QWidget, public SettingsHost {
     // Tells screen readers how many rows of code the code image holds.
     void DescribeCodeRows(int rows);
 
+    SoundDevice::Options soundOptions_;
+    std::unique_ptr<ToneOutput> output_;
     KeyingTimeline timeline_;
     RunState runState_ = RunState::Idle;
     bool shuttingDown_ = false;

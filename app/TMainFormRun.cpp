@@ -10,7 +10,7 @@
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -57,14 +57,14 @@ void TMainForm::PreviewTone(int pitch, int duration) {
     SoundTone(PreviewBuffer, pitch, duration, std::nullopt);
 }
 
-void TMainForm::SoundTone(int slot, int pitch, int duration, std::optional<ScheduledTime> at) {
+void TMainForm::SoundTone(int voice, int pitch, int duration, std::optional<ScheduledTime> at) {
     if (!SoundsLoaded)
         return;
-    SetSoundVolume(slot, 100);
-    SetSoundFrequency(slot, static_cast<std::uint32_t>(pitch));
+    output_->SetSoundVolume(voice, 100);
+    output_->SetSoundFrequency(voice, static_cast<std::uint32_t>(pitch));
     // The stop goes with the start: the output keeps the tone's length exactly,
     // whatever the window thread is doing when the tone should end.
-    PlaySoundSlot(slot, 0, at, Milliseconds(duration));
+    output_->PlaySoundSlot(voice, 0, at, Milliseconds(duration));
 }
 
 void TMainForm::DrawSymbol(int width, Colour colour) {
@@ -188,7 +188,7 @@ void TMainForm::HaltRun() {
     // The sounding tone falls silent with its usual fade, and what was scheduled after
     // it is cancelled.
     if (keying && SoundsLoaded)
-        StopSoundSlot(ToneBuffer);
+        output_->StopSoundSlot(ToneBuffer);
     timeline_.Stop();
     runState_ = RunState::Idle;
 }
@@ -218,7 +218,7 @@ void TMainForm::PauseBtnClick() {
                           : Clock::Duration{};
         runTimer_.Stop();
         if (SoundsLoaded)
-            StopSoundSlot(ToneBuffer);
+            output_->StopSoundSlot(ToneBuffer);
         timeline_.Stop();
         playedText_->Flush();
         PauseBtn->setText(QStringLiteral("&Resume"));

@@ -3,8 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
-#include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 #include "sound/WaveFile.h"
 #include "sound/WaveFormat.h"
 
@@ -16,22 +15,27 @@ const QString TonesFolder = QStringLiteral("Tones/");
 void TMainForm::LoadSounds() {
     bool loaded = false;
     try {
-        if (!InitSoundDevice()) {
-            // Without any sound output the program runs silently, as it does without the
-            // tone; the box says so once, with the sound library's reason.
-            SoundsLoaded = false;
-            Dialogs().MessageDlg(QStringLiteral("There is no sound output, so Dorvane plays "
-                                                "silently. The sound library reports: %1")
-                                     .arg(QString::fromStdString(SoundDeviceFailure())),
-                                 MsgDlgType::mtWarning, false);
-            return;
+        if (!output_) {
+            std::string reason;
+            output_ = ToneOutput::Open(soundOptions_, reason);
+            if (!output_) {
+                // Without any sound output the program runs silently, as it does without
+                // the tone; the box says so once, with the sound library's reason.
+                SoundsLoaded = false;
+                Dialogs().MessageDlg(QStringLiteral("There is no sound output, so Dorvane "
+                                                    "plays silently. The sound library "
+                                                    "reports: %1")
+                                         .arg(QString::fromStdString(reason)),
+                                     MsgDlgType::mtWarning, false);
+                return;
+            }
         }
         const QString path = DirLbl->text() + TonesFolder + QStringLiteral("Tone001.wav");
-        ToneBuffer = LoadWaveFile(path.toStdString(),
-                                  BufferFrequencyControl | BufferPanControl | BufferVolumeControl);
+        ToneBuffer = output_->LoadWaveFile(
+            path.toStdString(), BufferFrequencyControl | BufferPanControl | BufferVolumeControl);
         loaded = ToneBuffer != -1;
         if (loaded)
-            PreviewBuffer = DuplicateSoundSlot(ToneBuffer);
+            PreviewBuffer = output_->DuplicateVoice(ToneBuffer);
     } catch (const std::exception& error) {
         Dialogs().ShowException(QString::fromUtf8(error.what()));
     }

@@ -20,7 +20,8 @@
 #include "settings/TSettingsForm.h"
 #include "sound/Mixer.h"
 #include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
+#include "sound/WaveFile.h"
 #include "support/ToneEdges.h"
 
 #include <QApplication>
@@ -154,13 +155,21 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(folder.path());
     CreateForms();
     QDir::setCurrent(start);
-    if (!SoundsLoaded) {
+    if (!MainForm->SoundsLoaded) {
         std::fprintf(stderr, "the tone did not load\n");
         return 1;
     }
-    auto counting =
-        std::make_shared<CountingBuffer>(SoundTable[static_cast<size_t>(ToneBuffer)].Buffer);
-    SoundTable[static_cast<size_t>(ToneBuffer)].Buffer = counting;
+    // The run keys a counting voice on the same tone sample.
+    SoundDevice& device = MainForm->Output()->Device();
+    std::optional<WaveBuffer> tone = ReadWaveBuffer(
+        folder.filePath(QStringLiteral("Tones/Tone001.wav")).toStdString(),
+        BufferFrequencyControl | BufferPanControl | BufferVolumeControl, &device.GetMixer());
+    if (!tone) {
+        std::fprintf(stderr, "the tone did not load\n");
+        return 1;
+    }
+    auto counting = std::make_shared<CountingBuffer>(tone->buffer);
+    MainForm->ToneBuffer = MainForm->Output()->AddVoice(counting);
     const Preset preset;
     SettingsForm->DotLengthEdit->SetValue(preset.dot);
     SettingsForm->DashLengthEdit->SetValue(preset.dash);
@@ -171,10 +180,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("cq cq de sindrel the quick brown fox jumps over 1234567890 ok").left(60);
     MainForm->show();
     MainForm->RichEdit1->setPlainText(text);
-    const StreamFormat format = OpenedSoundDevice->Format();
+    const StreamFormat format = device.Format();
     // As in the program, the stream has run since start-up before the first Go.
     ProcessEventsFor(mode == "idle" ? 65s : 2s);
-    const bool closedAtGo = !OpenedSoundDevice->StreamOpen();
+    const bool closedAtGo = !device.StreamOpen();
 
     // Stalls of each length at random moments at least two seconds apart.
     std::set<int> stalledSilences;
@@ -203,7 +212,7 @@ int main(int argc, char* argv[]) {
     // Let the last tone and its fade reach the output and the capture. An output that
     // runs slower than real time (the disk driver on a loaded machine) is still behind
     // when the run returns: wait until the mixer has rendered everything.
-    const Mixer& mixer = OpenedSoundDevice->GetMixer();
+    const Mixer& mixer = device.GetMixer();
     const auto giveUp = std::chrono::steady_clock::now() + 60s;
     while (!mixer.Idle() && std::chrono::steady_clock::now() < giveUp)
         ProcessEventsFor(10ms);
@@ -211,7 +220,6 @@ int main(int argc, char* argv[]) {
     const std::vector<float> left = ReadCapture(capture, offset, disk && format.floatSamples);
     const int rate = disk ? format.rate : parser.value("capture-rate").toInt();
     DestroyForms();
-    ReleaseSoundLayer();
 
     const ToneEdges edges = FindToneEdges(left, rate, 700.0);
     const Expected expected = ExpectedLengths(text.toStdU32String(), preset);

@@ -1,7 +1,6 @@
 #include "SoundDevice.h"
 
 #include "Mixer.h"
-#include "SoundTable.h"
 
 #include <SDL.h>
 
@@ -11,8 +10,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <string_view>
-
-std::unique_ptr<SoundDevice> OpenedSoundDevice;
 
 namespace {
 
@@ -24,10 +21,6 @@ constexpr int FallbackRate = 48000;
 // up to the allowed lateness after its time and then wait up to a period for the audio
 // thread, and one more period leaves room for the stream's timing to wander.
 constexpr int LatencyPeriods = 2;
-
-bool firstOpen = true;
-SoundDevice::Options deviceOptions;
-std::string deviceFailure;
 
 // SDL's reason for the last failure, or a plain one when it gave none.
 std::string SdlFailure() {
@@ -63,7 +56,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::stri
     if (opened && device->obtained_->format != AUDIO_F32SYS &&
         device->obtained_->format != AUDIO_S16SYS) {
         // Only float and 16-bit streams are fed directly; for others SDL converts.
-        device->CloseStream();
+        device->ReleaseStream();
         opened = device->OpenStream(wanted, anyChange & ~SDL_AUDIO_ALLOW_FORMAT_CHANGE);
     }
     if (!opened) {
@@ -101,7 +94,7 @@ bool SoundDevice::OpenStream(const SDL_AudioSpec& wanted, int allowedChanges) {
     return stream_ != 0;
 }
 
-void SoundDevice::CloseStream() {
+void SoundDevice::ReleaseStream() {
     if (stream_ == 0)
         return;
     SDL_CloseAudioDevice(stream_);
@@ -112,20 +105,12 @@ void SoundDevice::CloseStream() {
 SoundDevice::SoundDevice(const Options& options)
     : options_(options), obtained_(std::make_unique<SDL_AudioSpec>()) {}
 
-void SoundDevice::LockStream() {
-    SDL_LockAudioDevice(stream_);
-}
-
-void SoundDevice::UnlockStream() {
-    SDL_UnlockAudioDevice(stream_);
-}
-
 StreamFormat SoundDevice::Format() const {
     return {obtained_->freq, obtained_->channels, obtained_->format == AUDIO_F32SYS};
 }
 
 SoundDevice::~SoundDevice() {
-    CloseStream();
+    ReleaseStream();
     // Buffers still held elsewhere keep the mixer: their requests now fail.
     if (mixer_)
         mixer_->SetRequestHook([] { return false; });
@@ -135,7 +120,7 @@ SoundDevice::~SoundDevice() {
 void SoundDevice::Close() {
     idleTimer_.stop();
     closed_ = true;
-    CloseStream();
+    ReleaseStream();
 }
 
 bool SoundDevice::Wake() {
@@ -160,7 +145,7 @@ bool SoundDevice::Wake() {
 
 void SoundDevice::CloseIfIdle() {
     if (stream_ != 0 && mixer_->Idle())
-        CloseStream();
+        ReleaseStream();
     else if (stream_ != 0)
         idleTimer_.start(options_.idleClose);
 }
@@ -202,47 +187,4 @@ void SoundDevice::Callback(void* self, std::uint8_t* stream, int bytes) {
         stream += static_cast<size_t>(chunk) * frameBytes;
         frames -= chunk;
     }
-}
-
-bool InitSoundDevice() {
-    if (firstOpen) {
-        SoundTable = {};
-        firstOpen = false;
-        deviceFailure.clear();
-        OpenedSoundDevice = SoundDevice::Open(deviceOptions, deviceFailure);
-        if (!OpenedSoundDevice)
-            return false;
-    }
-    for (int i = 0; i < SoundSlotCount; ++i) {
-        SoundSlot& slot = SoundTable[static_cast<size_t>(i)];
-        if (slot.Buffer)
-            slot.Buffer->Stop();
-        slot = SoundSlot{};
-        slot.Index = i;
-    }
-    return true;
-}
-
-bool CloseSoundDevice() {
-    if (OpenedSoundDevice)
-        OpenedSoundDevice->Close();
-    return true;
-}
-
-const std::string& SoundDeviceFailure() {
-    return deviceFailure;
-}
-
-void ReleaseSoundLayer() {
-    SoundTable = {};
-    OpenedSoundDevice.reset();
-    SoundsLoaded = false;
-    ToneBuffer = 0;
-    PreviewBuffer = -1;
-    firstOpen = true;
-    deviceFailure.clear();
-}
-
-void SetSoundDeviceOptions(SoundDevice::Options options) {
-    deviceOptions = std::move(options);
 }

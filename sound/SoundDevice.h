@@ -47,10 +47,6 @@ class SoundDevice {
     SoundDevice& operator=(const SoundDevice&) = delete;
 
     Mixer& GetMixer() { return *mixer_; }
-    // While locked the audio thread waits: requests sent meanwhile reach the mixer
-    // together when the stream is unlocked.
-    void LockStream();
-    void UnlockStream();
     StreamFormat Format() const;
     // Whether the output stream is open at this moment.
     bool StreamOpen() const { return stream_ != 0; }
@@ -61,7 +57,8 @@ class SoundDevice {
     explicit SoundDevice(const Options& options);
     static void Callback(void* self, std::uint8_t* stream, int bytes);
     bool OpenStream(const SDL_AudioSpec& wanted, int allowedChanges);
-    void CloseStream();
+    // Gives the stream back to SDL while the device stays usable: the idle rule.
+    void ReleaseStream();
     // Before each request: reopens a stream closed for idleness and restarts the idle timer.
     bool Wake();
     void CloseIfIdle();
@@ -77,21 +74,3 @@ class SoundDevice {
     std::atomic<bool> priorityRaised_{false};
     std::chrono::steady_clock::time_point streamClosedAt_;
 };
-
-// The opened device, or none.
-extern std::unique_ptr<SoundDevice> OpenedSoundDevice;
-
-// Opens the sound device on the first call and empties the sound table (stopping and
-// releasing every buffer). False when the device cannot be opened.
-bool InitSoundDevice();
-// Why the sound device could not be opened, in the sound library's words; empty while
-// it is open or was never tried.
-const std::string& SoundDeviceFailure();
-// The close step at shut-down: the sound stops at once and the output is closed;
-// always true.
-bool CloseSoundDevice();
-// Releases every buffer and the device and returns the tone layer to its state at
-// program start. Called as the program ends, before its windows are gone.
-void ReleaseSoundLayer();
-// How the next first open opens the device (tests render offline or from paused).
-void SetSoundDeviceOptions(SoundDevice::Options options);

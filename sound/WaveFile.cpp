@@ -2,8 +2,6 @@
 
 #include "Mixer.h"
 #include "RiffReader.h"
-#include "SoundDevice.h"
-#include "SoundTable.h"
 
 #include "platform/RegularFile.h"
 
@@ -69,20 +67,4 @@ std::optional<WaveBuffer> ReadWaveBuffer(const std::string& path, std::uint32_t 
     if (!buffer)
         return std::nullopt;
     return WaveBuffer{std::move(buffer), content->format.samplesPerSec, content->dataSize};
-}
-
-int LoadWaveFile(const std::string& path, std::uint32_t flags) {
-    const int slot = FirstFreeSoundSlot();
-    if (slot < 0)
-        return -1;
-    std::optional<WaveBuffer> loaded =
-        ReadWaveBuffer(path, flags, OpenedSoundDevice ? &OpenedSoundDevice->GetMixer() : nullptr);
-    if (!loaded)
-        return -1;
-    SoundSlot& entry = SoundTable[static_cast<size_t>(slot)];
-    entry.SampleRate = static_cast<std::int32_t>(loaded->sampleRate);
-    entry.DataSize = static_cast<std::int32_t>(loaded->dataSize);
-    entry.InUse = 1;
-    entry.Buffer = std::move(loaded->buffer);
-    return slot;
 }

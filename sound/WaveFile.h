@@ -32,7 +32,7 @@ constexpr qint64 MaxWaveFileBytes = qint64{MaxBufferBytes} + 0x100000;
 class Mixer;
 class SoundBuffer;
 
-// A tone file's buffer and what the sound table records of it.
+// A tone file's buffer and what its header declares.
 struct WaveBuffer {
     std::shared_ptr<SoundBuffer> buffer;
     std::uint32_t sampleRate = 0; // the file's samples per second
@@ -45,11 +45,3 @@ struct WaveBuffer {
 // not RIFF/WAVE PCM, no "data" after "fmt ", or the buffer refused.
 std::optional<WaveBuffer> ReadWaveBuffer(const std::string& path, std::uint32_t flags,
                                          Mixer* mixer);
-
-// Reads the PCM WAV file at `path` whole into a new sound buffer on the opened sound
-// device, filed in the first free slot of the sound table with `flags` (plus static
-// and software). The buffer has the declared data size; samples the file lacks are
-// silence that takes no memory. Returns the slot index, or -1 on any failure (no
-// device, no free slot, unreadable or special file, larger than MaxWaveFileBytes, not
-// RIFF/WAVE PCM, no "data" after "fmt ", buffer refused).
-int LoadWaveFile(const std::string& path, std::uint32_t flags);

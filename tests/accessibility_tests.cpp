@@ -255,7 +255,7 @@ class AnnouncementTest : public AccessibilityTest {
   protected:
     void SetUp() override {
         AccessibilityTest::SetUp();
-        InstallRecordingTone(0);
+        InstallRecordingTone();
         announcements = &recorded;
         alerts = &alerted;
         announcingPanel = Panel(0);

@@ -12,7 +12,7 @@
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
 #include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -176,8 +176,9 @@ class ShutDownDuringAToneTest : public AppFixture {
         ASSERT_EQ(tone->requests.size(), 2u);
         EXPECT_EQ(tone->requests[1].what, "stop") << "the dash falls silent, nothing follows";
         EXPECT_EQ(MainForm->StatusBar1->PanelText(0), "Process stopped. Ready.");
-        ASSERT_NE(OpenedSoundDevice, nullptr);
-        EXPECT_FALSE(OpenedSoundDevice->StreamOpen()) << "the sound stopped with the device";
+        ASSERT_NE(MainForm->Output(), nullptr);
+        EXPECT_FALSE(MainForm->Output()->Device().StreamOpen())
+            << "the sound stopped with the device";
         EXPECT_TRUE(MainForm->isMinimized());
     }
 };

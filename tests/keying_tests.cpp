@@ -8,7 +8,6 @@
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "settings/TSettingsForm.h"
-#include "sound/SoundTable.h"
 
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -22,7 +21,7 @@ class KeyingTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        tone = InstallRecordingTone(3);
+        tone = InstallRecordingTone();
     }
 
     // Plays `text` as a whole run.
@@ -116,7 +115,7 @@ TEST_F(KeyingTest, WithoutSoundTonesTakeNoTimeAndAStopEndsTheLetterAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SoundsLoaded = c.soundsLoaded;
+        MainForm->SoundsLoaded = c.soundsLoaded;
         tone->requests.clear();
         clock.ClearWaits();
         if (c.stopAt > 0ms)

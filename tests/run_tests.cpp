@@ -11,7 +11,6 @@
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
-#include "sound/SoundTable.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -31,7 +30,7 @@ class RunTest : public AppFixture {
 
     void SetUp() override {
         AppFixture::SetUp();
-        tone = InstallRecordingTone(0);
+        tone = InstallRecordingTone();
         QObject::connect(
             MainForm->StatusBar1, &TStatusBar::PanelTextSet,
             [this](int panel, const QString& text) {
@@ -91,7 +90,7 @@ TEST_F(RunTest, OneCharacterLongTextsAndEmptyText) {
 }
 
 TEST_F(RunTest, TextsOfTenThousandCharactersOrMoreArePlayedAndShownWhole) {
-    SoundsLoaded = false;
+    MainForm->SoundsLoaded = false;
     SettingsForm->LetterPauseEdit->SetValue(1);
     SettingsForm->DotDashPauseEdit->SetValue(1);
     const QString text = QString("ab cd\n").repeated(2000);
@@ -101,7 +100,7 @@ TEST_F(RunTest, TextsOfTenThousandCharactersOrMoreArePlayedAndShownWhole) {
 }
 
 TEST_F(RunTest, ALongParagraphCatchesUpInStepsAndIsShownWholeAtTheEnd) {
-    SoundsLoaded = false;
+    MainForm->SoundsLoaded = false;
     SettingsForm->LetterPauseEdit->SetValue(1);
     SettingsForm->DotDashPauseEdit->SetValue(1);
     SettingsForm->SpacePauseEdit->SetValue(1);

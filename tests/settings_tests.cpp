@@ -5,7 +5,6 @@
 #include "app/TMainForm.h"
 #include "platform/TButton.h"
 #include "platform/TStatusBar.h"
-#include "sound/SoundTable.h"
 
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
@@ -20,8 +19,8 @@ class SettingsTest : public AppFixture {
   protected:
     void SetUp() override {
         AppFixture::SetUp();
-        InstallRecordingTone(0);
-        preview = InstallRecordingPreview(1);
+        InstallRecordingTone();
+        preview = InstallRecordingPreview();
     }
 
     // Picks item `index` of the preset list as a user would.

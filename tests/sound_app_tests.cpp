@@ -6,7 +6,7 @@
 #include "settings/TSettingsForm.h"
 #include "sound/Mixer.h"
 #include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 #include "support/ToneEdges.h"
 #include "support/WaveBuilder.h"
 
@@ -83,7 +83,7 @@ TEST_F(LoadSoundsTest, EachFailureShowsItsBoxOnceAndRunsSilently) {
         SCOPED_TRACE(c.name);
         Start(c.prepare, c.driver);
         EXPECT_EQ(dialogs.boxes, std::vector<ScriptedDialogs::Box>{c.box});
-        EXPECT_FALSE(SoundsLoaded);
+        EXPECT_FALSE(MainForm->SoundsLoaded);
         MainForm->RichEdit1->setPlainText("t");
         MainForm->GoBtnClick();
         clock.RunUntilIdle();
@@ -99,17 +99,25 @@ TEST_F(LoadSoundsTest, EachFailureShowsItsBoxOnceAndRunsSilently) {
 TEST_F(LoadSoundsTest, TheToneLoadsFromTheProgramFolder) {
     Start(&AppFixture::CopyToneSample);
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_TRUE(SoundsLoaded);
-    EXPECT_EQ(ToneBuffer, 0);
-    EXPECT_EQ(SoundTable[0].SampleRate, 11025);
+    EXPECT_TRUE(MainForm->SoundsLoaded);
+    EXPECT_NE(MainForm->ToneBuffer, -1);
+    EXPECT_NE(MainForm->PreviewBuffer, -1);
+    EXPECT_NE(MainForm->PreviewBuffer, MainForm->ToneBuffer) << "the preview has its own voice";
 }
 
 // Maps the first time asked for onto the frame being rendered, and every later time
-// exactly from there: the fake clock's times become frames of the stream.
+// exactly from there: the fake clock's times become frames of the stream. The stream
+// waits at each period's start until the gate opens, so that requests sent meanwhile
+// reach the mixer together.
 class AnchoredFrameClock : public FrameClock {
   public:
-    explicit AnchoredFrameClock(int rate) : rate_(rate) {}
-    void PeriodStart(std::int64_t first, int, Clock::TimePoint) override { first_ = first; }
+    AnchoredFrameClock(int rate, std::shared_ptr<std::atomic<bool>> gate)
+        : rate_(rate), gate_(std::move(gate)) {}
+    void PeriodStart(std::int64_t first, int, Clock::TimePoint) override {
+        while (!gate_->load())
+            std::this_thread::sleep_for(1ms);
+        first_ = first;
+    }
     double FrameAt(Clock::TimePoint t) const override {
         if (!anchored_) {
             anchored_ = true;
@@ -122,6 +130,7 @@ class AnchoredFrameClock : public FrameClock {
 
   private:
     int rate_;
+    std::shared_ptr<std::atomic<bool>> gate_;
     std::int64_t first_ = 0;
     mutable bool anchored_ = false;
     mutable std::int64_t anchorFrame_ = 0;
@@ -136,36 +145,40 @@ class DiskOutputTest : public AppFixture {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
         setenv("SDL_DISKAUDIOFILE", output.filePath("stream.raw").toUtf8().constData(), 1);
-        SoundDevice::Options options;
-        options.makeClock = [](int rate) { return std::make_unique<AnchoredFrameClock>(rate); };
-        SetSoundDeviceOptions(options);
         AppFixture::SetUp();
     }
     void TearDown() override {
         AppFixture::TearDown();
-        SetSoundDeviceOptions({});
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SoundDevice::Options SoundOptions() const override {
+        SoundDevice::Options options;
+        options.makeClock = [gate = gate](int rate) {
+            return std::make_unique<AnchoredFrameClock>(rate, gate);
+        };
+        return options;
     }
 
     QTemporaryDir output;
+    std::shared_ptr<std::atomic<bool>> gate = std::make_shared<std::atomic<bool>>(false);
 };
 
 TEST_F(DiskOutputTest, KeyedTextHasItsTonesAtTheirScheduledPlaces) {
-    ASSERT_TRUE(SoundsLoaded);
-    const StreamFormat format = OpenedSoundDevice->Format();
+    ASSERT_TRUE(MainForm->SoundsLoaded);
+    SoundDevice& device = MainForm->Output()->Device();
+    const StreamFormat format = device.Format();
     ASSERT_TRUE(format.floatSamples);
     // The stream runs as fast as it can: it waits while the text is keyed on the fake
     // clock, so that every request reaches it together.
-    OpenedSoundDevice->LockStream();
     MainForm->RichEdit1->setPlainText("ab");
     MainForm->GoBtnClick();
     clock.RunUntilIdle();
-    const Mixer& mixer = OpenedSoundDevice->GetMixer();
+    const Mixer& mixer = device.GetMixer();
     const std::int64_t needed = mixer.RenderedFrames() + 2 * format.rate;
-    OpenedSoundDevice->UnlockStream();
+    gate->store(true);
     for (int i = 0; i < 1000 && mixer.RenderedFrames() < needed; ++i)
         std::this_thread::sleep_for(10ms);
-    ReleaseSoundLayer(); // closes the stream and its file
+    MainForm->Output()->Close(); // closes the stream and its file
     const QString path = output.filePath("stream.raw");
     const qint64 bytesNeeded = needed * format.channels * 4;
 
@@ -197,9 +210,10 @@ TEST(SoundDeviceIdle, TheStreamClosesWhenIdleAndTheNextRequestReopensItInStep) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SoundDevice::Options options;
     options.idleClose = 50ms;
-    SetSoundDeviceOptions(options);
-    ASSERT_TRUE(InitSoundDevice());
-    SoundDevice& device = *OpenedSoundDevice;
+    std::string reason;
+    const std::unique_ptr<ToneOutput> output = ToneOutput::Open(options, reason);
+    ASSERT_NE(output, nullptr) << reason;
+    SoundDevice& device = output->Device();
     Mixer& mixer = device.GetMixer();
     const std::vector<std::int16_t> samples(4800, 16384);
     BufferDescription d;
@@ -217,12 +231,9 @@ TEST(SoundDeviceIdle, TheStreamClosesWhenIdleAndTheNextRequestReopensItInStep) {
     EXPECT_TRUE(device.StreamOpen());
     // The closed time counts as silence already played.
     EXPECT_GE(mixer.RenderedFrames() - renderedWhenClosed, device.Format().rate * 3 / 10);
-    CloseSoundDevice();
+    output->Close();
     EXPECT_FALSE(device.StreamOpen());
     EXPECT_FALSE(buffer->Play(0, std::nullopt, 10ms)) << "closed for good at shut-down";
-    buffer.reset();
-    ReleaseSoundLayer();
-    SetSoundDeviceOptions({});
 }
 
 } // namespace

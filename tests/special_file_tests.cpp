@@ -9,7 +9,6 @@
 #include "platform/TImage.h"
 #include "settings/TSettingsForm.h"
 #include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,7 +65,6 @@ class SpecialFileTest : public AppFixture {
     // The windows made afresh, as a new start of the program does.
     void Restart() {
         DestroyForms();
-        ReleaseSoundLayer();
         dialogs.boxes.clear();
         CreateWindows();
     }
@@ -128,7 +126,7 @@ TEST_F(SpecialFileTest, EveryReaderRefusesSpecialFilesAtOnce) {
                                               ? std::vector<Box>{toneError}
                                               : std::vector<Box>{toneError, storeError};
         EXPECT_EQ(dialogs.boxes, expected);
-        EXPECT_FALSE(SoundsLoaded);
+        EXPECT_FALSE(MainForm->SoundsLoaded);
         QDir(folder.path() + "/Tones/Tone001.wav").removeRecursively();
         QFile::remove(folder.path() + "/Tones/Tone001.wav");
         QDir(folder.path() + "/Settings.dat").removeRecursively();
@@ -164,7 +162,7 @@ TEST_F(SpecialFileTest, FilesLargerThanTheirReaderTakesAreRefusedUnread) {
     QFile::remove(folder.path() + "/Tones/Tone001.wav");
     sparse("Tones/Tone001.wav", 1LL << 30);
     Quickly([&] { Restart(); });
-    EXPECT_FALSE(SoundsLoaded);
+    EXPECT_FALSE(MainForm->SoundsLoaded);
 }
 
 TEST_F(SpecialFileTest, SavesRefuseSpecialTargetsAndTouchNothing) {

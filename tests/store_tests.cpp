@@ -10,7 +10,6 @@
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
 #include "settings/TSettingsForm.h"
-#include "sound/SoundTable.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -149,10 +148,10 @@ TEST_F(StoreTest, AStoredPitchOtherThanTheShownOnePreviewsOnceAtStartUp) {
     for (auto [store, previews] : {std::pair<const char*, size_t>{"2 11100", 1}, {"2 11000", 0}}) {
         SCOPED_TRACE(store);
         Start(QByteArray(store));
-        ASSERT_TRUE(SoundsLoaded);
+        ASSERT_TRUE(MainForm->SoundsLoaded);
         // The store is read again by a Settings window made as start-up makes it, after
         // the main window, with the preview's voice recorded.
-        const auto preview = InstallRecordingPreview(PreviewBuffer);
+        const auto preview = InstallRecordingPreview();
         delete SettingsForm;
         QDir::setCurrent(folder.path());
         SettingsForm = new TSettingsForm(*MainForm, MainForm);

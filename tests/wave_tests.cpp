@@ -1,8 +1,7 @@
-// The WAV reader and the sound table over files built by the tests.
+// The WAV reader and the sound output's voices over files built by the tests.
 #include "support/WaveBuilder.h"
 
-#include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 #include "sound/WaveFile.h"
 
 #include <QTemporaryDir>
@@ -17,8 +16,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 class WaveFileTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(InitSoundDevice()) << "SDL's dummy driver"; }
-    void TearDown() override { ReleaseSoundLayer(); }
+    void SetUp() override {
+        std::string reason;
+        output = ToneOutput::Open({}, reason);
+        ASSERT_NE(output, nullptr) << "SDL's dummy driver: " << reason;
+    }
+    std::optional<WaveBuffer> Read(const Bytes& file) {
+        return ReadWaveBuffer(Write(file), 224, &output->Device().GetMixer());
+    }
 
     std::string Write(const Bytes& bytes) {
         const std::string path = (dir.path() + "/test.wav").toStdString();
@@ -29,6 +34,7 @@ class WaveFileTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<ToneOutput> output;
 };
 
 const Bytes Pcm = WaveBuilder::Format(1, 1, 11025, 16);
@@ -38,7 +44,7 @@ TEST_F(WaveFileTest, LoadsOrRefusesEachKindOfFile) {
         const char* name;
         Bytes file;
         bool loads;
-        std::int32_t dataSize = 0;
+        std::uint32_t dataSize = 0;
     };
     const Bytes data = WaveBuilder::Samples16(100);
     Bytes fmt18 = Pcm;
@@ -103,17 +109,11 @@ TEST_F(WaveFileTest, LoadsOrRefusesEachKindOfFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(InitSoundDevice()); // empties the table
-        const int slot = LoadWaveFile(Write(c.file), 224);
-        if (c.loads) {
-            EXPECT_EQ(slot, 0) << "the first load lands in slot 0";
-            EXPECT_EQ(SoundTable[0].InUse, 1);
-            EXPECT_NE(SoundTable[0].Buffer, nullptr);
-            EXPECT_EQ(SoundTable[0].DataSize, c.dataSize);
-        } else {
-            EXPECT_EQ(slot, -1);
-            EXPECT_EQ(SoundTable[0].InUse, 0) << "a claimed slot is given back";
-            EXPECT_EQ(SoundTable[0].Buffer, nullptr);
+        const std::optional<WaveBuffer> loaded = Read(c.file);
+        ASSERT_EQ(loaded.has_value(), c.loads);
+        if (loaded) {
+            EXPECT_NE(loaded->buffer, nullptr);
+            EXPECT_EQ(loaded->dataSize, c.dataSize);
         }
     }
 }
@@ -135,51 +135,55 @@ TEST_F(WaveFileTest, ALyingDataSizeIsNeitherAllocatedNorRead) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(LoadWaveFile(Write(file), 224), 0);
+    const std::optional<WaveBuffer> loaded = Read(file);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024)
         << "peak memory grew by under 100 MB (in KiB)";
-    EXPECT_EQ(SoundTable[0].DataSize, 0x0FFFFFF0) << "the slot keeps the declared size";
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->dataSize, 0x0FFFFFF0u) << "the buffer keeps the declared size";
+    EXPECT_EQ(loaded->sampleRate, 11025u);
 }
 
-TEST_F(WaveFileTest, MissingFileAndFullTable) {
-    EXPECT_EQ(LoadWaveFile((dir.path() + "/missing.wav").toStdString(), 224), -1);
+TEST_F(WaveFileTest, EachLoadOrDuplicateIsANewVoiceAndAFailureIsNone) {
+    const std::string missing = (dir.path() + "/missing.wav").toStdString();
+    EXPECT_EQ(output->LoadWaveFile(missing, 224), -1);
     const std::string path =
         Write(WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", WaveBuilder::Samples16(8)).File());
-    EXPECT_EQ(LoadWaveFile(path, 224), 0);
-    EXPECT_EQ(LoadWaveFile(path, 224), 1);
-    for (SoundSlot& slot : SoundTable)
-        slot.InUse = 1;
-    // With every slot in use the file is never opened: not even a missing one matters.
-    EXPECT_EQ(LoadWaveFile((dir.path() + "/missing.wav").toStdString(), 224), -1);
-    EXPECT_EQ(SoundTable[0].SampleRate, 11025);
-    EXPECT_EQ(SoundTable[5].Index, 5);
+    EXPECT_EQ(output->LoadWaveFile(path, 224), 0);
+    EXPECT_EQ(output->LoadWaveFile(path, 224), 1);
+    EXPECT_EQ(output->LoadWaveFile(missing, 224), -1);
+    EXPECT_EQ(output->DuplicateVoice(0), 2);
+    EXPECT_EQ(output->DuplicateVoice(-1), -1);
+    EXPECT_EQ(output->DuplicateVoice(3), -1);
 }
 
-TEST_F(WaveFileTest, SlotOperationsOnSlotsWithAndWithoutBuffers) {
+TEST_F(WaveFileTest, ToneCallsOnVoicesThatExistAndThatDoNot) {
     const std::string path =
         Write(WaveBuilder().Chunk("fmt ", Pcm).Chunk("data", WaveBuilder::Samples16(8)).File());
-    ASSERT_EQ(LoadWaveFile(path, 224), 0);
+    ASSERT_EQ(output->LoadWaveFile(path, 224), 0);
+    ToneOutput& o = *output;
     struct Case {
         const char* name;
         bool result;
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"play, no buffer", PlaySoundSlot(7, 0), true},
-        {"stop, no buffer", StopSoundSlot(7), true},
-        {"play", PlaySoundSlot(0, 0), true},
-        {"stop", StopSoundSlot(0), true},
-        {"volume 100 %", SetSoundVolume(0, 100), true},
-        {"volume 0 %", SetSoundVolume(0, 0), true},
-        {"volume 200 %", SetSoundVolume(0, 200), false},
-        {"frequency 0", SetSoundFrequency(0, 0), true},
-        {"frequency 100", SetSoundFrequency(0, 100), true},
-        {"frequency 200000", SetSoundFrequency(0, 200000), true},
-        {"frequency 99", SetSoundFrequency(0, 99), false},
-        {"frequency 200001", SetSoundFrequency(0, 200001), false},
+        {"play, no voice", o.PlaySoundSlot(7, 0), true},
+        {"stop, no voice", o.StopSoundSlot(7), true},
+        {"volume, no voice", o.SetSoundVolume(-1, 100), false},
+        {"play", o.PlaySoundSlot(0, 0), true},
+        {"stop", o.StopSoundSlot(0), true},
+        {"volume 100 %", o.SetSoundVolume(0, 100), true},
+        {"volume 0 %", o.SetSoundVolume(0, 0), true},
+        {"volume 200 %", o.SetSoundVolume(0, 200), false},
+        {"frequency 0", o.SetSoundFrequency(0, 0), true},
+        {"frequency 100", o.SetSoundFrequency(0, 100), true},
+        {"frequency 200000", o.SetSoundFrequency(0, 200000), true},
+        {"frequency 99", o.SetSoundFrequency(0, 99), false},
+        {"frequency 200001", o.SetSoundFrequency(0, 200001), false},
+        {"play after close", (o.Close(), o.PlaySoundSlot(0, 0)), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.name;

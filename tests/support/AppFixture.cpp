@@ -3,8 +3,7 @@
 #include "RecordingSoundBuffer.h"
 #include "app/Application.h"
 #include "app/TMainForm.h"
-#include "sound/SoundDevice.h"
-#include "sound/SoundTable.h"
+#include "sound/ToneOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,14 +27,13 @@ void AppFixture::CopyToneSample(const QString& path) {
 
 void AppFixture::CreateWindows() {
     QDir::setCurrent(folder.path());
-    CreateForms();
+    CreateForms(SoundOptions());
     QDir::setCurrent(startFolder);
     MainForm->show();
 }
 
 void AppFixture::TearDown() {
     DestroyForms();
-    ReleaseSoundLayer();
     SetDialogs(nullptr);
     SetAppClock(nullptr);
 }
@@ -57,17 +55,20 @@ QString AppFixture::Write(const QString& name, const QByteArray& bytes) const {
     return path;
 }
 
-std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingTone(int slot) {
+std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingTone() {
     auto tone = std::make_shared<RecordingSoundBuffer>();
-    SoundTable[static_cast<size_t>(slot)].Buffer = tone;
-    ToneBuffer = slot;
-    SoundsLoaded = true;
+    EXPECT_NE(MainForm->Output(), nullptr) << "SDL's dummy driver";
+    if (MainForm->Output()) {
+        MainForm->ToneBuffer = MainForm->Output()->AddVoice(tone);
+        MainForm->SoundsLoaded = true;
+    }
     return tone;
 }
 
-std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingPreview(int slot) {
+std::shared_ptr<RecordingSoundBuffer> AppFixture::InstallRecordingPreview() {
     auto preview = std::make_shared<RecordingSoundBuffer>();
-    SoundTable[static_cast<size_t>(slot)].Buffer = preview;
-    PreviewBuffer = slot;
+    EXPECT_NE(MainForm->Output(), nullptr) << "SDL's dummy driver";
+    if (MainForm->Output())
+        MainForm->PreviewBuffer = MainForm->Output()->AddVoice(preview);
     return preview;
 }

@@ -2,6 +2,7 @@
 
 #include "FakeClock.h"
 #include "ScriptedDialogs.h"
+#include "sound/SoundDevice.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,13 +16,15 @@ class AppFixture : public ::testing::Test {
     void TearDown() override;
     // Prepares the program folder before the windows are made: by default, the tone.
     virtual void PrepareFolder(const QString& path) { CopyToneSample(path); }
+    // How the main window opens its sound output: by default, as the program does.
+    virtual SoundDevice::Options SoundOptions() const { return {}; }
     static void CopyToneSample(const QString& folder);
     void CreateWindows();
 
-    // Puts a recording buffer in the tone's slot and marks the tone loaded.
-    std::shared_ptr<class RecordingSoundBuffer> InstallRecordingTone(int slot = 0);
-    // Puts a recording buffer in the pitch preview's slot.
-    std::shared_ptr<class RecordingSoundBuffer> InstallRecordingPreview(int slot = 1);
+    // Makes a recording buffer the tone's voice and marks the tone loaded.
+    std::shared_ptr<class RecordingSoundBuffer> InstallRecordingTone();
+    // Makes a recording buffer the pitch preview's voice.
+    std::shared_ptr<class RecordingSoundBuffer> InstallRecordingPreview();
     // Milliseconds since the fixture's clock started.
     long long NowMs() const;
     // Lets the window run until no text file is being loaded into the input box.
