@@ -91,6 +91,7 @@ class CountingBuffer : public SoundBuffer {
     bool Stop() override { return inner_->Stop(); }
     bool SetVolume(int hundredths) override { return inner_->SetVolume(hundredths); }
     bool SetFrequency(std::uint32_t hertz) override { return inner_->SetFrequency(hertz); }
+    Clock::TimePoint HeardAt(const ScheduledTime& at) const override { return inner_->HeardAt(at); }
     std::shared_ptr<SoundBuffer> Duplicate() override { return inner_->Duplicate(); }
     int plays = 0;
 

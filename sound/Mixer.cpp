@@ -43,6 +43,13 @@ struct Mixer::Voice {
     std::uint64_t schedule = 0; // the schedule of the last timed request
     Clock::TimePoint lastTime;  // its time...
     double lastTimeFrame = 0;   // ...and the frame it was placed on, unrounded
+
+    // Written by the audio thread, read by the window thread: the schedule placed last
+    // and how long after its times they reach the output. The sequence count is odd
+    // while the two change, so a reader never takes half of an update.
+    std::atomic<std::uint32_t> heardSequence{0};
+    std::atomic<std::uint64_t> heardSchedule{0};
+    std::atomic<std::int64_t> heardDelayNs{0};
 };
 
 namespace {
@@ -111,6 +118,9 @@ class MixerBuffer : public SoundBuffer {
             return false;
         return mixer_->Send(Make(Mixer::Command::Frequency, hertz));
     }
+    Clock::TimePoint HeardAt(const ScheduledTime& at) const override {
+        return mixer_->HeardAt(*voice_, at);
+    }
     std::shared_ptr<SoundBuffer> Duplicate() override {
         auto voice = std::make_unique<Mixer::Voice>();
         voice->samples = voice_->samples;
@@ -130,8 +140,10 @@ class MixerBuffer : public SoundBuffer {
     Mixer::Voice* voice_;
 };
 
-Mixer::Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock)
-    : rate_(rate), channels_(channels), latencyFrames_(latencyFrames), clock_(std::move(clock)) {
+Mixer::Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock,
+             int outputFrames)
+    : rate_(rate), channels_(channels), latencyFrames_(latencyFrames), outputFrames_(outputFrames),
+      clock_(std::move(clock)) {
     attached_.reserve(MaxVoices);
     // Every outstanding request, the stops of the plays among them, and the stop of
     // the one play per voice that may already sound.
@@ -289,7 +301,33 @@ std::int64_t Mixer::PlaceFrame(Voice& voice, const std::optional<ScheduledTime>&
     frame = std::max(frame, static_cast<double>(earliest));
     voice.lastTime = at->at;
     voice.lastTimeFrame = frame;
+    PublishDelay(voice, at->schedule, frame - clock_->FrameAt(at->at));
     return std::llround(frame);
+}
+
+void Mixer::PublishDelay(Voice& voice, std::uint64_t schedule, double frameDelay) {
+    const auto delay = std::llround((frameDelay + outputFrames_) * 1e9 / rate_);
+    const std::uint32_t sequence = voice.heardSequence.load();
+    voice.heardSequence.store(sequence + 1);
+    voice.heardSchedule.store(schedule);
+    voice.heardDelayNs.store(delay);
+    voice.heardSequence.store(sequence + 2);
+}
+
+Clock::TimePoint Mixer::HeardAt(const Voice& voice, const ScheduledTime& at) const {
+    std::uint64_t schedule = 0;
+    std::int64_t delay = 0;
+    // The audio thread's update is a few stores: a reader that meets one simply reads again.
+    for (;;) {
+        const std::uint32_t before = voice.heardSequence.load();
+        schedule = voice.heardSchedule.load();
+        delay = voice.heardDelayNs.load();
+        if (before % 2 == 0 && voice.heardSequence.load() == before)
+            break;
+    }
+    if (schedule != at.schedule)
+        delay = std::llround(static_cast<double>(latencyFrames_ + outputFrames_) * 1e9 / rate_);
+    return at.at + std::chrono::duration_cast<Clock::Duration>(std::chrono::nanoseconds(delay));
 }
 
 void Mixer::CancelScheduled(Voice& voice) {

@@ -22,12 +22,15 @@
 // rest of its schedule later with it: latency grows, lengths never change. A new
 // schedule is placed afresh (and the latency comes back down) only on a silent voice.
 // A stop fades the sound out over the length of the sample's own rise (5 ms of the
-// sample's time) instead of cutting it.
+// sample's time) instead of cutting it. The window thread may ask when a time of a
+// schedule reaches the output, to show what is heard when it is heard.
 class Mixer : public std::enable_shared_from_this<Mixer> {
   public:
     // `rate`: output frames per second; `channels`: 1 or 2 (interleaved);
-    // `latencyFrames`: how far after its time the first request of a schedule sounds.
-    Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock);
+    // `latencyFrames`: how far after its time the first request of a schedule sounds;
+    // `outputFrames`: how long a rendered frame waits in the output before it plays.
+    Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock,
+          int outputFrames = 0);
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
@@ -92,9 +95,17 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     void Apply(const Command& command);
     void RenderSegment(float* out, int frames);
 
+    // Window thread: when `at` on a schedule of `voice` reaches the output. Until the
+    // audio thread has placed that schedule, the least it can be: the latency.
+    Clock::TimePoint HeardAt(const Voice& voice, const ScheduledTime& at) const;
+    // Audio thread: tells the window thread how far the voice's schedule now lies
+    // behind its times.
+    void PublishDelay(Voice& voice, std::uint64_t schedule, double frameDelay);
+
     int rate_;
     int channels_;
     int latencyFrames_;
+    int outputFrames_;
     std::unique_ptr<FrameClock> clock_;
     std::function<bool()> requestHook_;
     SpscQueue<Command, MaxRequests> queue_;

@@ -28,6 +28,9 @@ class SoundBuffer {
     // Playback rate in Hz, 100 to 200,000, or 0 for the buffer's own rate; false (and
     // the rate kept) otherwise.
     virtual bool SetFrequency(std::uint32_t hertz) = 0;
+    // When the moment `at` of one of this buffer's schedules reaches the output: a
+    // picture that follows the sound shows that moment then.
+    virtual Clock::TimePoint HeardAt(const ScheduledTime& at) const = 0;
     // A second buffer on the same samples with its own position, volume, rate and
     // schedule, so two sounds of one sample never cut each other; nullptr on failure.
     virtual std::shared_ptr<SoundBuffer> Duplicate() = 0;

@@ -71,7 +71,9 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::stri
         static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
     std::unique_ptr<FrameClock> clock =
         options.makeClock ? options.makeClock(rate) : std::make_unique<DllFrameClock>(rate);
-    device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock));
+    // A period is asked for while the one before it still plays, so each frame waits a
+    // period in the output before it is heard.
+    device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock), period);
     device->scratch_.resize(static_cast<size_t>(period) * 2);
     device->mixer_->SetRequestHook([raw = device.get()] { return raw->Wake(); });
     device->idleTimer_.setSingleShot(true);

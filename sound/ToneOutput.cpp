@@ -61,6 +61,11 @@ bool ToneOutput::StopSoundSlot(int voice) {
     return true;
 }
 
+Clock::TimePoint ToneOutput::HeardAt(int voice, const ScheduledTime& at) const {
+    const SoundBuffer* buffer = Voice(voice);
+    return buffer ? buffer->HeardAt(at) : at.at;
+}
+
 void ToneOutput::Close() {
     device_->Close();
 }

@@ -41,6 +41,9 @@ class ToneOutput {
     bool SetSoundFrequency(int voice, std::uint32_t hertz);
     // Stops and rewinds the voice at once, cancelling what it had scheduled; always true.
     bool StopSoundSlot(int voice);
+    // When the moment `at` of one of the voice's schedules reaches the output; `at`
+    // itself for a handle that names no voice.
+    Clock::TimePoint HeardAt(int voice, const ScheduledTime& at) const;
 
     SoundDevice& Device() { return *device_; }
     // The sound stops at once and the output closes for good: later requests fail.

@@ -43,9 +43,10 @@ std::ostream& operator<<(std::ostream& out, const Tone& tone) {
 
 class MixerTest : public ::testing::Test {
   protected:
-    void MakeMixer(int latencyFrames = 0) {
-        mixer = std::make_shared<Mixer>(
-            Rate, 2, latencyFrames, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
+    void MakeMixer(int latencyFrames = 0, int outputFrames = 0) {
+        mixer = std::make_shared<Mixer>(Rate, 2, latencyFrames,
+                                        std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()),
+                                        outputFrames);
         left.clear();
     }
 
@@ -177,6 +178,34 @@ TEST_F(MixerTest, ANewScheduleIsPlacedAfreshOnlyOnASilentVoice) {
         ASSERT_EQ(tones.size(), 2u);
         EXPECT_EQ(tones[0], (Tone{3072, 9600}));
         EXPECT_EQ(tones[1], (Tone{c.secondStart, 1920}));
+    }
+}
+
+TEST_F(MixerTest, AScheduledMomentIsHeardWhereItsScheduleWasPlacedPlusTheOutputsDelay) {
+    // Latency 1000 frames and 512 more in the output: 31.5 ms after its time when on
+    // time. A tone at 0 ms is sent after `rendered` frames; the question is about 100 ms.
+    struct Case {
+        const char* name;
+        std::int64_t rendered;
+        bool placed; // rendered once more after the tone was sent
+        std::uint64_t schedule;
+        std::chrono::microseconds heardAfter;
+    };
+    const std::vector<Case> cases = {
+        {"not yet placed: the least it can be", 0, false, 1, 31500us},
+        {"placed on time", 0, true, 1, 31500us},
+        {"placed late: the rest of the schedule with it", 1024, true, 1, 32000us},
+        {"another schedule, not yet placed", 1024, true, 2, 31500us},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMixer(1000, 512);
+        auto buffer = HalfScale();
+        RenderTo(c.rendered);
+        buffer->Play(0, At(0), Ms(40));
+        if (c.placed)
+            RenderTo(c.rendered + Period);
+        EXPECT_EQ(buffer->HeardAt(At(100, c.schedule)), At(100).at + c.heardAfter);
     }
 }
 

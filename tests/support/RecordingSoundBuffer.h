@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// A sound buffer that records every request it gets, with the time it carried.
+// A sound buffer that records every request it gets, with the time it carried, and
+// whose output is as far behind as a test says.
 class RecordingSoundBuffer : public SoundBuffer {
   public:
     struct Request {
@@ -25,6 +26,7 @@ class RecordingSoundBuffer : public SoundBuffer {
         requests.push_back({"stop", std::nullopt, std::nullopt, frequency});
         return true;
     }
+    Clock::TimePoint HeardAt(const ScheduledTime& at) const override { return at.at + latency; }
     std::shared_ptr<SoundBuffer> Duplicate() override {
         return std::make_shared<RecordingSoundBuffer>();
     }
@@ -40,4 +42,6 @@ class RecordingSoundBuffer : public SoundBuffer {
     std::vector<Request> requests;
     std::uint32_t frequency = 0;
     int volume = -10000;
+    // How long after its time a moment of a schedule is heard.
+    Clock::Duration latency{};
 };
