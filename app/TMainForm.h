@@ -10,6 +10,8 @@
 #include "sound/SoundDevice.h"
 
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +168,16 @@ class TMainForm : public QWidget, public SettingsHost {
     void StepAt(Clock::TimePoint deadline, Step step);
     // Runs `step`; an error ends the run through the error boxes.
     void RunStep(Step step);
+    // Shows `show` (a bar, the played text, a progress text) when the run's current
+    // moment reaches the sound output, after what waits already; at once when nothing
+    // waits and the moment is heard by now.
+    void ShowWhenHeard(std::function<void()> show);
+    // Shows what is heard by now and waits for the rest.
+    void ShowHeard();
+    // Shows everything still waiting, at once: the picture is whole whenever the run
+    // does not play.
+    void ShowAllHeard();
+    Clock::TimePoint HeardAt(const std::optional<ScheduledTime>& at) const;
     void SoundTone(int voice, int pitch, int duration, std::optional<ScheduledTime> at);
     // The input box's text as the run walks it; rebuilt only after the text changed.
     std::shared_ptr<const std::u32string> InputText();
@@ -186,6 +198,14 @@ class TMainForm : public QWidget, public SettingsHost {
     ClockTimer runTimer_;
     Step pendingStep_ = nullptr;
     Clock::Duration pausedLeft_{};
+    // What the run has keyed but the output has not yet played, and the timer that
+    // shows it when it does.
+    struct Heard {
+        std::optional<ScheduledTime> at;
+        std::function<void()> show;
+    };
+    std::deque<Heard> heard_;
+    ClockTimer heardTimer_;
     // The letter being keyed and its next step.
     std::vector<KeyingStep> letterSteps_;
     size_t nextStep_ = 0;

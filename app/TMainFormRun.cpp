@@ -70,8 +70,12 @@ void TMainForm::SoundTone(int voice, int pitch, int duration, std::optional<Sche
 void TMainForm::DrawSymbol(int width, Colour colour) {
     const int height = SettingsForm->SettingValue(Setting::LineHeight);
     // An empty bar touches nothing, not even a picture of another kind.
-    if (width > 0 && height > 0)
-        Image1->FillRect(CursorX, CursorY, width, height, colour);
+    if (width > 0 && height > 0) {
+        const int x = CursorX;
+        const int y = CursorY;
+        ShowWhenHeard(
+            [this, x, y, width, height, colour] { Image1->FillRect(x, y, width, height, colour); });
+    }
     CursorX = static_cast<int>(
         std::clamp<long long>(static_cast<long long>(CursorX) + width, INT_MIN, INT_MAX));
 }
@@ -113,12 +117,13 @@ void TMainForm::StartRun() {
 void TMainForm::StartLetter() {
     const auto length = static_cast<long long>(runText_->size());
     const auto currentLength = static_cast<long long>(InputText()->size());
-    // The progress changes with every letter: a screen reader hears it at most once a
-    // second.
-    StatusBar1->SetPanelText(0,
-                             ProgressText(static_cast<long long>(position_), length, currentLength),
-                             TStatusBar::Announce::AtMostOncePerSecond);
-    playedText_->Show(runText_, position_);
+    const QString progress = ProgressText(static_cast<long long>(position_), length, currentLength);
+    ShowWhenHeard([this, progress, text = runText_, position = position_] {
+        // The progress changes with every letter: a screen reader hears it at most once
+        // a second.
+        StatusBar1->SetPanelText(0, progress, TStatusBar::Announce::AtMostOncePerSecond);
+        playedText_->Show(text, position);
+    });
     PlayLetter((*runText_)[position_ - 1]);
 }
 
@@ -126,7 +131,7 @@ void TMainForm::LetterKeyed() {
     // A letter keyed on its own ends with its last step.
     if (runState_ != RunState::Playing)
         return;
-    RichEdit2->moveCursor(QTextCursor::End);
+    ShowWhenHeard([this] { RichEdit2->moveCursor(QTextCursor::End); });
     StepAt(timeline_.Advance(Milliseconds(letterPause_)), &TMainForm::NextLetter);
 }
 
@@ -150,6 +155,7 @@ void TMainForm::NextLetter() {
 }
 
 void TMainForm::FinishRun() {
+    ShowAllHeard();
     playedText_->Flush();
     runState_ = RunState::Idle;
     timeline_.Stop();
@@ -166,6 +172,9 @@ void TMainForm::RunStep(Step step) {
     try {
         (this->*step)();
     } catch (const FrameworkError& error) {
+        // What waited to be shown goes with the run.
+        heardTimer_.Stop();
+        heard_.clear();
         HaltRun();
         Dialogs().ShowException(error.Message());
         Dialogs().MessageDlg(QStringLiteral("Error playing morse code. - GoBtnClick()"),
@@ -177,7 +186,50 @@ void TMainForm::RunStep(Step step) {
     }
 }
 
+void TMainForm::ShowWhenHeard(std::function<void()> show) {
+    const std::optional<ScheduledTime> at = timeline_.Current();
+    if (heard_.empty() && HeardAt(at) <= AppClock().Now()) {
+        show();
+        return;
+    }
+    heard_.push_back({at, std::move(show)});
+    if (!heardTimer_.Active())
+        ShowHeard();
+}
+
+void TMainForm::ShowHeard() {
+    const Clock::TimePoint now = AppClock().Now();
+    while (!heard_.empty() && HeardAt(heard_.front().at) <= now) {
+        const std::function<void()> show = std::move(heard_.front().show);
+        heard_.pop_front();
+        show();
+    }
+    // The output may have moved a late schedule on since: each wait asks afresh.
+    if (!heard_.empty())
+        heardTimer_.StartAt(HeardAt(heard_.front().at), [this] { RunStep(&TMainForm::ShowHeard); });
+}
+
+void TMainForm::ShowAllHeard() {
+    heardTimer_.Stop();
+    while (!heard_.empty()) {
+        const std::function<void()> show = std::move(heard_.front().show);
+        heard_.pop_front();
+        show();
+    }
+}
+
+Clock::TimePoint TMainForm::HeardAt(const std::optional<ScheduledTime>& at) const {
+    // Outside a run, or without sound, a step is shown when it is taken.
+    if (!at || !SoundsLoaded)
+        return Clock::TimePoint::min();
+    return output_->HeardAt(ToneBuffer, *at);
+}
+
 void TMainForm::HaltRun() {
+    // The picture is completed first: an error in it ends the run through the error
+    // boxes, which leave nothing more to show.
+    if (!heard_.empty())
+        RunStep(&TMainForm::ShowAllHeard);
     const bool keying = runState_ != RunState::Idle || runTimer_.Active();
     runTimer_.Stop();
     pendingStep_ = nullptr;
@@ -211,6 +263,10 @@ void TMainForm::StopBtnClick() {
 
 void TMainForm::PauseBtnClick() {
     if (runState_ == RunState::Playing) {
+        RunStep(&TMainForm::ShowAllHeard);
+        // An error in the picture has ended the run.
+        if (runState_ != RunState::Playing)
+            return;
         runState_ = RunState::Paused;
         // What is left of the step in progress is played on Resume.
         pausedLeft_ = runTimer_.Active()

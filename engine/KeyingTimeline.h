@@ -22,6 +22,12 @@ class KeyingTimeline {
     // before it) starts now instead: that silence grows and the schedule goes on from
     // there, as the sound output could no longer place the tone in time.
     std::optional<ScheduledTime> ToneStart();
+    // Where the schedule stands: the end of the last step; none outside a run.
+    std::optional<ScheduledTime> Current() const {
+        if (!active_)
+            return std::nullopt;
+        return ScheduledTime{scheduled_, schedule_};
+    }
     // Moves the schedule on by `length` after the previous event and returns when that
     // step ends, the moment for the run's timer. A program more than one step behind
     // starts the step from now instead of rushing to catch up; outside a run every

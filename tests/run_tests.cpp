@@ -373,4 +373,101 @@ TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
     }
 }
 
+TEST_F(RunTest, ThePictureShowsEachLetterWhenTheOutputPlaysIt) {
+    // "e": a dot of 40 ms keyed at 0, then the letter pause to 290; "ee" keys its
+    // second dot at 290 and ends at 580. The output plays each moment `latency` late.
+    struct Probe {
+        long long ms;
+        int painted; // columns of the code image's row that are not canvas
+        QString output;
+        QString status;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        std::chrono::milliseconds latency;
+        std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> presses;
+        std::vector<Probe> probes;
+        std::vector<std::pair<long long, QString>> statuses; // ms, text
+    };
+    const auto stop = [] { MainForm->StopBtn->click(); };
+    const auto pause = [] { MainForm->PauseBtn->click(); };
+    const std::vector<Case> cases = {
+        {"no latency: shown as it is keyed",
+         "e",
+         0ms,
+         {},
+         {{1, 3, "e", "100% - Playing letter 1 of 1"}},
+         {{0, "Playing."}, {0, "100% - Playing letter 1 of 1"}, {290, "Ready."}}},
+        {"150 ms: bar, letter and progress when heard and not before",
+         "e",
+         150ms,
+         {},
+         {{149, 0, "", "Playing."}, {151, 3, "e", "100% - Playing letter 1 of 1"}},
+         {{0, "Playing."}, {150, "100% - Playing letter 1 of 1"}, {290, "Ready."}}},
+        {"Stop shows what waits at once, then says so",
+         "e",
+         150ms,
+         {{100ms, stop}},
+         {{99, 0, "", "Playing."}, {101, 3, "e", "Process stopped. Ready."}},
+         {{0, "Playing."},
+          {100, "100% - Playing letter 1 of 1"},
+          {100, "Process stopped. Ready."}}},
+        {"Pause shows what waits at once, then says so",
+         "e",
+         150ms,
+         {{100ms, pause}, {1000ms, stop}},
+         {{99, 0, "", "Playing."}, {101, 3, "e", "Process paused."}},
+         {{0, "Playing."},
+          {100, "100% - Playing letter 1 of 1"},
+          {100, "Process paused."},
+          {1000, "Process stopped. Ready."}}},
+        {"the end of the run shows what waits, in order, before Ready",
+         "ee",
+         500ms,
+         {},
+         {{499, 0, "", "Playing."},
+          {501, 3, "e", "50% - Playing letter 1 of 2"},
+          {579, 3, "e", "50% - Playing letter 1 of 2"},
+          {581, 6, "ee", "Ready."}},
+         {{0, "Playing."},
+          {500, "50% - Playing letter 1 of 2"},
+          {580, "100% - Playing letter 2 of 2"},
+          {580, "Ready."}}},
+    };
+    const auto painted = [] {
+        int columns = 0;
+        for (int x = 0; x < MainForm->Image1->width(); ++x)
+            columns += MainForm->Image1->Pixel(x, CursorY) != SettingsForm->CanvasColour();
+        return columns;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tone->latency = c.latency;
+        const long long start = NowMs();
+        statuses.clear();
+        for (const auto& [at, action] : c.presses)
+            clock.After(at, action);
+        std::vector<Probe> seen;
+        for (const Probe& probe : c.probes)
+            clock.After(std::chrono::milliseconds(probe.ms), [&seen, &painted, probe, start, this] {
+                seen.push_back({NowMs() - start, painted(), MainForm->RichEdit2->toPlainText(),
+                                MainForm->StatusBar1->PanelText(0)});
+            });
+        Run(c.text);
+        ASSERT_EQ(seen.size(), c.probes.size());
+        for (size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE(seen[i].ms);
+            EXPECT_EQ(seen[i].painted, c.probes[i].painted);
+            EXPECT_EQ(seen[i].output, c.probes[i].output);
+            EXPECT_EQ(seen[i].status, c.probes[i].status);
+        }
+        std::vector<std::pair<long long, QString>> texts;
+        for (const Status& status : statuses)
+            texts.emplace_back(status.ms - start, status.text);
+        EXPECT_EQ(texts, c.statuses);
+        ExpectIdle();
+    }
+}
+
 } // namespace
