@@ -170,6 +170,8 @@ void TMainForm::StartMetafileLoad(PictureFileContent content, MetafileKind kind)
 }
 
 void TMainForm::ShowLoadedPicture(std::unique_ptr<Graphic> graphic) {
+    // Bars a run keyed before the load belong to the picture being replaced.
+    RunStep(&TMainForm::ShowAllHeard);
     Image1->SetGraphic(std::move(graphic));
     // The picture is seen whole: the display takes its size, and the scroll box scrolls
     // over a picture larger than the view, whatever the auto-size.

@@ -259,7 +259,8 @@ TEST_F(WindowTest, AcceleratorsActTheMomentTheKeyGoesDown) {
         QString status;
     };
     const std::vector<Case> cases = {
-        {"Go", Qt::Key_G, "50% - Playing letter 1 of 2"},
+        // The progress follows when the output plays the first letter.
+        {"Go", Qt::Key_G, "Playing."},
         {"Pause", Qt::Key_P, "Process paused."},
         {"Resume", Qt::Key_R, "Playing."},
         {"Stop", Qt::Key_O, "Process stopped. Ready."},
