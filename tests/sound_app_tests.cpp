@@ -151,6 +151,7 @@ class DiskOutputTest : public AppFixture {
         AppFixture::TearDown();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+    bool KeysRealTone() const override { return true; }
     SoundDevice::Options SoundOptions() const override {
         SoundDevice::Options options;
         options.makeClock = [gate = gate](int rate) {

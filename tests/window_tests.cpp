@@ -259,8 +259,7 @@ TEST_F(WindowTest, AcceleratorsActTheMomentTheKeyGoesDown) {
         QString status;
     };
     const std::vector<Case> cases = {
-        // The progress follows when the output plays the first letter.
-        {"Go", Qt::Key_G, "Playing."},
+        {"Go", Qt::Key_G, "50% - Playing letter 1 of 2"},
         {"Pause", Qt::Key_P, "Process paused."},
         {"Resume", Qt::Key_R, "Playing."},
         {"Stop", Qt::Key_O, "Process stopped. Ready."},

@@ -29,6 +29,8 @@ void AppFixture::CreateWindows() {
     QDir::setCurrent(folder.path());
     CreateForms(SoundOptions());
     QDir::setCurrent(startFolder);
+    if (MainForm->SoundsLoaded && !KeysRealTone())
+        InstallRecordingTone();
     MainForm->show();
 }
 

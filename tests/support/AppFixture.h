@@ -18,6 +18,10 @@ class AppFixture : public ::testing::Test {
     virtual void PrepareFolder(const QString& path) { CopyToneSample(path); }
     // How the main window opens its sound output: by default, as the program does.
     virtual SoundDevice::Options SoundOptions() const { return {}; }
+    // Whether runs key the loaded tone on the real output. By default a recording voice
+    // takes its place: the output's clock runs on real time, while the run's times are
+    // the fake clock's.
+    virtual bool KeysRealTone() const { return false; }
     static void CopyToneSample(const QString& folder);
     void CreateWindows();
 
