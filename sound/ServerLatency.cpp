@@ -2,17 +2,19 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <cstring>
+#include <deque>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// How often the figure is read again while a stream of ours exists: often enough that a
-// sink's latency drifting (a Bluetooth link renegotiating) is followed within a fraction
-// of a second. Changes the server announces (a stream opened, closed or moved to another
-// sink) are read at once.
-constexpr pa_usec_t RefreshInterval = 200 * PA_USEC_PER_MSEC;
+// How often the figure is read again while a stream of ours exists. Changes the server
+// announces (a stream opened, closed or moved to another sink) are read at once.
+constexpr pa_usec_t RefreshInterval = 100 * PA_USEC_PER_MSEC;
+// A single reading swings by up to a block of the sink's writes (10 to 25 ms through a
+// pipe sink, more through a network sink) while the sound's real delay holds steady to
+// half a millisecond, so the figure is the mean of the readings over this long.
+constexpr pa_usec_t AveragedOver = PA_USEC_PER_SEC;
 
 } // namespace
 
@@ -32,7 +34,17 @@ struct ServerLatency::Server {
     bool stale = false;
     // Our newest stream seen by the listing under way.
     std::uint32_t newestIndex = PA_INVALID_INDEX;
+    std::uint32_t newestSink = PA_INVALID_INDEX;
     pa_usec_t newestLatency = 0;
+    // The readings averaged, oldest first, all of one stream on one sink: a stream that
+    // reopens or moves starts afresh.
+    struct Reading {
+        pa_usec_t at;
+        pa_usec_t latency;
+    };
+    std::deque<Reading> readings;
+    std::uint32_t readStream = PA_INVALID_INDEX;
+    std::uint32_t readSink = PA_INVALID_INDEX;
 
     void Publish(std::int64_t microseconds) {
         owner.latestMicroseconds_.store(microseconds, std::memory_order_release);
@@ -105,14 +117,31 @@ struct ServerLatency::Server {
         }
         server.listing = false;
         if (end < 0 || server.newestIndex == PA_INVALID_INDEX) {
+            server.readings.clear();
             server.Publish(NoFigure);
             server.StopRefreshing();
         } else {
-            server.Publish(static_cast<std::int64_t>(server.newestLatency));
+            server.Average();
             server.RefreshLater();
         }
         if (server.stale)
             server.List();
+    }
+
+    // Adds the listing's reading and publishes the mean of the last second's.
+    void Average() {
+        if (newestIndex != readStream || newestSink != readSink)
+            readings.clear();
+        readStream = newestIndex;
+        readSink = newestSink;
+        const pa_usec_t now = pa_rtclock_now();
+        readings.push_back({now, newestLatency});
+        while (now - readings.front().at > AveragedOver)
+            readings.pop_front();
+        pa_usec_t sum = 0;
+        for (const Reading& reading : readings)
+            sum += reading.latency;
+        Publish(static_cast<std::int64_t>(sum / readings.size()));
     }
 
     // Keeps the stream if it is ours and newer than any seen: a stream closed for
@@ -124,6 +153,7 @@ struct ServerLatency::Server {
         if (newestIndex != PA_INVALID_INDEX && input.index < newestIndex)
             return;
         newestIndex = input.index;
+        newestSink = input.sink;
         newestLatency = input.buffer_usec + input.sink_usec;
     }
 

@@ -14,7 +14,8 @@
 // The figure is read from the PulseAudio server (or PipeWire's PulseAudio interface) on a
 // connection of its own, run by a thread of its own, so nothing here ever waits on the
 // server. It follows this process's playback stream as it closes and reopens and as it
-// moves to another sink, and is refreshed a few times a second while the stream exists.
+// moves to another sink; while the stream exists it is read ten times a second, and the
+// figure is the mean of the last second's readings, which swing with the sink's writes.
 // Without a server (plain ALSA, SDL's disk or dummy output) there is no figure, and the
 // caller counts the server's share as zero.
 class ServerLatency {

@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
+#include <numeric>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -265,33 +266,33 @@ class Stream {
     FILE* fromPlayer_ = nullptr;
 };
 
-// Whether the figure and the server's own reports of the same moments agree: the
-// figure's median lies within what the server reported over the same second. Both move
-// by up to a sink's write size from one moment to the next, so single readings are not
-// compared.
+// Whether the figure agrees with the server's own reports over the last second, which
+// the figure averages: it lies within 5 ms of their mean, widened by three times that
+// mean's standard error. A single report swings by up to a block of the sink's writes (a
+// tunnel's by tens of milliseconds), so single readings are not compared.
 testing::AssertionResult AgreesWithServer(const ServerLatency& latency, long sink) {
-    std::vector<std::chrono::microseconds> figures;
-    std::vector<std::chrono::microseconds> reports;
-    for (int i = 0; i < 7; ++i) {
+    constexpr int Count = 10;
+    std::vector<double> reports;
+    for (int i = 0; i < Count; ++i) {
+        std::this_thread::sleep_for(100ms);
         const auto report = ReportOfOurStream();
-        const auto figure = latency.Latest();
         if (!report || report->sink != sink)
             return testing::AssertionFailure()
                    << "the server does not list our stream on sink " << sink;
-        if (!figure)
-            return testing::AssertionFailure() << "no figure while the stream plays";
-        reports.push_back(report->latency);
-        figures.push_back(*figure);
-        std::this_thread::sleep_for(100ms);
+        reports.push_back(static_cast<double>(report->latency.count()));
     }
-    std::sort(figures.begin(), figures.end());
-    const auto [lowest, highest] = std::minmax_element(reports.begin(), reports.end());
-    const auto median = figures[figures.size() / 2];
-    constexpr auto Margin = 3ms;
-    if (median < *lowest - Margin || median > *highest + Margin)
+    const auto figure = latency.Latest();
+    if (!figure)
+        return testing::AssertionFailure() << "no figure while the stream plays";
+    const double mean = std::accumulate(reports.begin(), reports.end(), 0.0) / Count;
+    double squares = 0;
+    for (double report : reports)
+        squares += (report - mean) * (report - mean);
+    const double allowed = 5000 + 3 * std::sqrt(squares / (Count - 1) / Count);
+    if (std::abs(static_cast<double>(figure->count()) - mean) > allowed)
         return testing::AssertionFailure()
-               << "median figure " << median.count() << " us, the server reported "
-               << lowest->count() << " to " << highest->count() << " us";
+               << "the figure is " << figure->count() << " us, the server reported " << mean
+               << " us on average (allowed difference " << allowed << " us)";
     return testing::AssertionSuccess();
 }
 
