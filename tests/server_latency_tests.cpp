@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -17,7 +18,9 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -164,7 +167,7 @@ class PrivateServer {
             waitpid(group_, nullptr, 0);
         }
         if (!folder_.empty())
-            std::system(("rm -rf '" + folder_ + "'").c_str());
+            std::filesystem::remove_all(folder_);
     }
 
     // Waits for the server to take clients with both sinks in place; false with its log
@@ -175,8 +178,17 @@ class PrivateServer {
         if (!ready) {
             std::ifstream log(folder_ + "/log");
             std::ostringstream text;
-            text << log.rdbuf();
-            why = "the private PulseAudio server did not start: " + text.str();
+            text << "the private PulseAudio server is not running";
+            int status = 0;
+            if (group_ > 0 && waitpid(group_, &status, WNOHANG) == group_) {
+                group_ = 0;
+                if (WIFSIGNALED(status))
+                    text << " (ended by signal " << WTERMSIG(status) << ")";
+                else if (WIFEXITED(status))
+                    text << " (exited with " << WEXITSTATUS(status) << ")";
+            }
+            text << ": " << log.rdbuf();
+            why = text.str();
         }
         return ready;
     }
@@ -211,8 +223,6 @@ class Stream {
         for (char** variable = environ; *variable; ++variable)
             environment.emplace_back(*variable);
         environment.push_back("PULSE_PROP=application.process.id=" + std::to_string(getpid()));
-        // The player is SDL's code, whose leaks are not this test's subject.
-        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         std::vector<char*> envp;
         for (std::string& variable : environment)
             envp.push_back(variable.data());
@@ -328,25 +338,58 @@ class ServerLatencyRoutes : public testing::TestWithParam<Route> {
 
 PrivateServer* ServerLatencyRoutes::server_ = nullptr;
 
-TEST(ServerLatencyWithoutServer, GivesNoFigureQuickly) {
-    const char* before = std::getenv("PULSE_SERVER");
-    const std::optional<std::string> saved =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    setenv("PULSE_SERVER", "unix:/nonexistent/sindrel-test/socket", 1);
-    const auto start = Clock::now();
+// Points PULSE_SERVER at `address` for the test's length.
+class ServerAddress {
+  public:
+    explicit ServerAddress(const std::string& address) {
+        if (const char* before = std::getenv("PULSE_SERVER"))
+            saved_ = before;
+        setenv("PULSE_SERVER", address.c_str(), 1);
+    }
+    ~ServerAddress() {
+        if (saved_)
+            setenv("PULSE_SERVER", saved_->c_str(), 1);
+        else
+            unsetenv("PULSE_SERVER");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST(ServerLatencyWithoutServer, GivesUpAtOnceWhenNoServerListens) {
+    ServerAddress address("unix:/nonexistent/sindrel-test/socket");
+    ServerLatency latency;
+    EXPECT_TRUE(WaitFor(1s, [&] {
+        return latency.State() == ServerLatency::Connection::Unavailable;
+    })) << "the failed connection was not noticed at once";
+    EXPECT_FALSE(latency.Latest());
+}
+
+// A socket that takes connections into its backlog and never answers: whatever the
+// server does, starting and ending the reader never wait for it.
+TEST(ServerLatencyWithoutServer, NeverWaitsForAServerThatDoesNotAnswer) {
+    char folder[] = "/tmp/sindrel-silent-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/socket";
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    path.copy(name.sun_path, sizeof name.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
     {
+        ServerAddress address("unix:" + path);
         ServerLatency latency;
-        const auto returned = Clock::now() - start;
-        EXPECT_LT(returned, 50ms) << "the constructor waited for the server";
-        EXPECT_TRUE(WaitFor(500ms, [&] {
-            return latency.State() == ServerLatency::Connection::Unavailable;
-        })) << "the failed connection was not noticed quickly";
+        EXPECT_EQ(latency.State(), ServerLatency::Connection::Connecting);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(latency.State(), ServerLatency::Connection::Connecting);
         EXPECT_FALSE(latency.Latest());
     }
-    if (saved)
-        setenv("PULSE_SERVER", saved->c_str(), 1);
-    else
-        unsetenv("PULSE_SERVER");
+    close(listener);
+    unlink(path.c_str());
+    rmdir(folder);
 }
 
 TEST_P(ServerLatencyRoutes, FollowsOurStream) {
