@@ -16,6 +16,10 @@ constexpr pa_usec_t RefreshInterval = 100 * PA_USEC_PER_MSEC;
 // half a millisecond, so the figure is the mean of the readings over this long.
 constexpr pa_usec_t AveragedOver = PA_USEC_PER_SEC;
 
+// The audio and window threads read the figure without ever waiting on this one.
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+static_assert(std::atomic<ServerLatency::Connection>::is_always_lock_free);
+
 } // namespace
 
 // The connection and everything on it lives on the threaded main loop's thread: every
