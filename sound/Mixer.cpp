@@ -140,10 +140,8 @@ class MixerBuffer : public SoundBuffer {
     Mixer::Voice* voice_;
 };
 
-Mixer::Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock,
-             int outputFrames)
-    : rate_(rate), channels_(channels), latencyFrames_(latencyFrames), outputFrames_(outputFrames),
-      clock_(std::move(clock)) {
+Mixer::Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock)
+    : rate_(rate), channels_(channels), latencyFrames_(latencyFrames), clock_(std::move(clock)) {
     attached_.reserve(MaxVoices);
     // Every outstanding request, the stops of the plays among them, and the stop of
     // the one play per voice that may already sound.
@@ -306,7 +304,7 @@ std::int64_t Mixer::PlaceFrame(Voice& voice, const std::optional<ScheduledTime>&
 }
 
 void Mixer::PublishDelay(Voice& voice, std::uint64_t schedule, double frameDelay) {
-    const auto delay = std::llround((frameDelay + outputFrames_) * 1e9 / rate_);
+    const auto delay = std::llround(frameDelay * 1e9 / rate_);
     const std::uint32_t sequence = voice.heardSequence.load();
     voice.heardSequence.store(sequence + 1);
     voice.heardSchedule.store(schedule);
@@ -326,8 +324,14 @@ Clock::TimePoint Mixer::HeardAt(const Voice& voice, const ScheduledTime& at) con
             break;
     }
     if (schedule != at.schedule)
-        delay = std::llround(static_cast<double>(latencyFrames_ + outputFrames_) * 1e9 / rate_);
+        delay = std::llround(static_cast<double>(latencyFrames_) * 1e9 / rate_);
+    delay += outputDelayNs_.load(std::memory_order_relaxed);
     return at.at + std::chrono::duration_cast<Clock::Duration>(std::chrono::nanoseconds(delay));
+}
+
+void Mixer::SetOutputDelay(Clock::Duration delay) {
+    outputDelayNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count(),
+                         std::memory_order_relaxed);
 }
 
 void Mixer::CancelScheduled(Voice& voice) {

@@ -27,13 +27,15 @@
 class Mixer : public std::enable_shared_from_this<Mixer> {
   public:
     // `rate`: output frames per second; `channels`: 1 or 2 (interleaved);
-    // `latencyFrames`: how far after its time the first request of a schedule sounds;
-    // `outputFrames`: how long a rendered frame waits in the output before it plays.
-    Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock,
-          int outputFrames = 0);
+    // `latencyFrames`: how far after its time the first request of a schedule sounds.
+    Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClock> clock);
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
+
+    // Any thread: how long a rendered frame waits in the output (the stream's buffer,
+    // the sound server, the sink) before it is heard; part of every HeardAt answer.
+    void SetOutputDelay(Clock::Duration delay);
 
     // Window thread. A buffer holding `data` (PCM as `description` says; a shorter
     // `data` is followed by silence up to the described size), or nullptr when the
@@ -105,7 +107,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     int rate_;
     int channels_;
     int latencyFrames_;
-    int outputFrames_;
+    std::atomic<std::int64_t> outputDelayNs_{0};
     std::unique_ptr<FrameClock> clock_;
     std::function<bool()> requestHook_;
     SpscQueue<Command, MaxRequests> queue_;

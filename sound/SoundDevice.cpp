@@ -1,6 +1,7 @@
 #include "SoundDevice.h"
 
 #include "Mixer.h"
+#include "ServerLatency.h"
 
 #include <SDL.h>
 
@@ -71,9 +72,15 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::stri
         static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
     std::unique_ptr<FrameClock> clock =
         options.makeClock ? options.makeClock(rate) : std::make_unique<DllFrameClock>(rate);
-    // A period is asked for while the one before it still plays, so each frame waits a
-    // period in the output before it is heard.
-    device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock), period);
+    device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock));
+    // A period is asked for while the one before it still plays, so each frame waits at
+    // least a period in the output before it is heard; a sound server says how long.
+    device->streamDelay_ = std::chrono::duration_cast<Clock::Duration>(
+        std::chrono::duration<double>(static_cast<double>(period) / rate));
+    const std::string_view driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+    if (driver != "disk" && driver != "dummy")
+        device->serverLatency_ = std::make_unique<ServerLatency>();
+    device->mixer_->SetOutputDelay(device->streamDelay_);
     device->scratch_.resize(static_cast<size_t>(period) * 2);
     device->mixer_->SetRequestHook([raw = device.get()] { return raw->Wake(); });
     device->idleTimer_.setSingleShot(true);
@@ -142,6 +149,9 @@ bool SoundDevice::Wake() {
         SDL_PauseAudioDevice(stream_, 0);
     }
     idleTimer_.start(options_.idleClose);
+    const std::optional<std::chrono::microseconds> server =
+        serverLatency_ ? serverLatency_->Latest() : std::nullopt;
+    mixer_->SetOutputDelay(server ? Clock::Duration(*server) : streamDelay_);
     return true;
 }
 

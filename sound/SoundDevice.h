@@ -12,6 +12,7 @@
 #include <vector>
 
 class Mixer;
+class ServerLatency;
 struct SDL_AudioSpec;
 
 // What the output stream carries.
@@ -59,7 +60,8 @@ class SoundDevice {
     bool OpenStream(const SDL_AudioSpec& wanted, int allowedChanges);
     // Gives the stream back to SDL while the device stays usable: the idle rule.
     void ReleaseStream();
-    // Before each request: reopens a stream closed for idleness and restarts the idle timer.
+    // Before each request: reopens a stream closed for idleness, restarts the idle timer
+    // and tells the mixer the output's delay as it stands.
     bool Wake();
     void CloseIfIdle();
 
@@ -67,6 +69,10 @@ class SoundDevice {
     std::uint32_t stream_ = 0;                // the SDL audio device, or 0 while closed
     std::unique_ptr<SDL_AudioSpec> obtained_; // what the stream was opened with
     std::shared_ptr<Mixer> mixer_;
+    // How far the sound server plays behind the stream, where a server says; otherwise
+    // the stream's own buffer of a period is all the output's delay known.
+    std::unique_ptr<ServerLatency> serverLatency_;
+    Clock::Duration streamDelay_{};
     std::vector<float> scratch_;
     QTimer idleTimer_;
     bool closed_ = false;

@@ -43,10 +43,9 @@ std::ostream& operator<<(std::ostream& out, const Tone& tone) {
 
 class MixerTest : public ::testing::Test {
   protected:
-    void MakeMixer(int latencyFrames = 0, int outputFrames = 0) {
-        mixer = std::make_shared<Mixer>(Rate, 2, latencyFrames,
-                                        std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()),
-                                        outputFrames);
+    void MakeMixer(int latencyFrames = 0) {
+        mixer = std::make_shared<Mixer>(
+            Rate, 2, latencyFrames, std::make_unique<ExactFrameClock>(Rate, Clock::TimePoint()));
         left.clear();
     }
 
@@ -182,24 +181,28 @@ TEST_F(MixerTest, ANewScheduleIsPlacedAfreshOnlyOnASilentVoice) {
 }
 
 TEST_F(MixerTest, AScheduledMomentIsHeardWhereItsScheduleWasPlacedPlusTheOutputsDelay) {
-    // Latency 1000 frames and 512 more in the output: 31.5 ms after its time when on
-    // time. A tone at 0 ms is sent after `rendered` frames; the question is about 100 ms.
+    // Latency 960 frames (20 ms), and the output's delay after the mixer. A tone at 0 ms
+    // is sent after `rendered` frames; the question is about 100 ms.
     struct Case {
         const char* name;
         std::int64_t rendered;
         bool placed; // rendered once more after the tone was sent
         std::uint64_t schedule;
-        std::chrono::microseconds heardAfter;
+        std::chrono::microseconds outputDelay;
+        std::chrono::nanoseconds heardAfter;
     };
     const std::vector<Case> cases = {
-        {"not yet placed: the least it can be", 0, false, 1, 31500us},
-        {"placed on time", 0, true, 1, 31500us},
-        {"placed late: the rest of the schedule with it", 1024, true, 1, 32000us},
-        {"another schedule, not yet placed", 1024, true, 2, 31500us},
+        {"not yet placed: the least it can be", 0, false, 1, 11500us, 31500us},
+        {"placed on time", 0, true, 1, 11500us, 31500us},
+        // Placed at frame 1024, 21.333333 ms after its time.
+        {"placed late: the rest of the schedule with it", 1024, true, 1, 11500us, 32833333ns},
+        {"another schedule, not yet placed", 1024, true, 2, 11500us, 31500us},
+        {"a sink far behind, as a wireless headset is", 0, true, 1, 200000us, 220000us},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeMixer(1000, 512);
+        MakeMixer(960);
+        mixer->SetOutputDelay(c.outputDelay);
         auto buffer = HalfScale();
         RenderTo(c.rendered);
         buffer->Play(0, At(0), Ms(40));
