@@ -496,6 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SplitCase {
     const char* name;
+    int rate;
     QStringList speed; // given to both exports, the whole and the split one
     QStringList options;
     int parts;
@@ -514,7 +515,8 @@ TEST_P(SplitTest, PartsAddUpToTheWhole) {
         text += "\nCQ DE SINDREL PARIS\nTHE QUICK BROWN FOX ## JUMPS\n";
     }
     WriteFile("book.txt", text);
-    const QStringList common = QStringList{"--rate", "8000", "--quiet", "book.txt"} + c.speed;
+    const QStringList common =
+        QStringList{"--rate", QString::number(c.rate), "--quiet", "book.txt"} + c.speed;
     ASSERT_EQ(Run(QStringList{"--export", "whole.wav"} + common).status, 0);
     const Result result = Run(QStringList{"--export", "book.wav"} + common + c.options);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
@@ -526,7 +528,7 @@ TEST_P(SplitTest, PartsAddUpToTheWhole) {
         const Decoded sound = Decode(Path(name));
         ASSERT_FALSE(sound.samples.empty()) << name.toStdString();
         if (part > 1 && c.minutes > 0) {
-            EXPECT_GE(static_cast<double>(joined.size()), (part - 1) * c.minutes * 60 * 8000)
+            EXPECT_GE(static_cast<double>(joined.size()), (part - 1) * c.minutes * 60 * c.rate)
                 << name.toStdString();
             EXPECT_LE(SoundingsOf(sound).front().first, 1)
                 << name.toStdString() << " starts with the first element of a word";
@@ -541,10 +543,25 @@ TEST_P(SplitTest, PartsAddUpToTheWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, SplitTest,
     testing::Values(
-        SplitCase{"AtMarkerLines", {"--wpm", "30"}, {"--split-at", "##"}, 3, 0},
-        SplitCase{"AtMarkerLinesAtTheWindowsSpeed", {}, {"--split-at", "##"}, 3, 0},
-        SplitCase{"EveryTwelveSeconds", {"--wpm", "30"}, {"--split-minutes", "0.2"}, 5, 0.2},
-        SplitCase{"OneMinuteIsOnePart", {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1}),
+        SplitCase{"AtMarkerLines", 8000, {"--wpm", "30"}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"AtMarkerLinesAtTheWindowsSpeed", 8000, {}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"EveryTwelveSeconds", 8000, {"--wpm", "30"}, {"--split-minutes", "0.2"}, 5, 0.2},
+        SplitCase{"OneMinuteIsOnePart", 8000, {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1},
+        // Many parts, each rendered from where it starts, some from a tone whose time
+        // falls halfway between two frames (the words "##" key nothing, so a part may
+        // start silent: the time rule is left unchecked here).
+        SplitCase{"EveryTwoSecondsAtTheWindowsSpeedAt11025Hz",
+                  11025,
+                  {},
+                  {"--split-minutes", "0.03"},
+                  32,
+                  0},
+        SplitCase{"EveryTwoSecondsAt44100Hz",
+                  44100,
+                  {"--wpm", "23", "--farnsworth", "11"},
+                  {"--split-minutes", "0.03"},
+                  30,
+                  0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumber) {
