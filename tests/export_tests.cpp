@@ -1019,32 +1019,146 @@ TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
                          [](const auto& row) { return std::string(row.param); });
 
-class SignalTest : public ExportTest, public testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char* name;
+    int signal;
+    QStringList options;
+    QStringList old; // files of an earlier export that must stay as they were
+};
+
+class SignalTest : public ExportTest, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalTest, AnInterruptedExportLeavesNoFileBehind) {
+    const SignalCase& c = GetParam();
     QByteArray text;
     while (text.size() < 200000)
         text += "CQ CQ DE SINDREL PARIS 599 TU ";
     WriteFile("text.txt", text);
-    WriteFile("old.ogg", "the old file");
+    for (const QString& name : c.old)
+        WriteFile(name, "the old " + name.toUtf8());
     const QStringList before = Entries();
     QProcess process;
     process.setWorkingDirectory(folder.path());
-    process.start(SINDREL_PATH, {"--export", "old.ogg", "--quiet", "text.txt"});
+    process.start(SINDREL_PATH,
+                  QStringList{"--export", "old.ogg", "--quiet", "text.txt"} + c.options);
     ASSERT_TRUE(process.waitForStarted());
-    // Signalled once the output's temporary file is being written.
+    // Signalled once a temporary file is being written.
     while (Entries().size() == before.size() && process.state() == QProcess::Running)
         QThread::msleep(5);
     ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was signalled";
-    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ::kill(static_cast<pid_t>(process.processId()), c.signal);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
     EXPECT_EQ(Entries(), before) << "no file left behind";
-    EXPECT_EQ(Bytes(Path("old.ogg")), "the old file");
+    for (const QString& name : c.old)
+        EXPECT_EQ(Bytes(Path(name)), "the old " + name.toUtf8()) << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         testing::Values(SignalCase{"SIGINT", SIGINT, {}, {"old.ogg"}},
+                                         SignalCase{"SIGTERM", SIGTERM, {}, {"old.ogg"}},
+                                         SignalCase{"SIGHUP", SIGHUP, {}, {"old.ogg"}},
+                                         SignalCase{"SIGINTDuringParts",
+                                                    SIGINT,
+                                                    {"--split-minutes", "5", "--captions"},
+                                                    {"old-001.ogg", "old-001.vtt", "old-002.lrc",
+                                                     "old-003.ogg"}},
+                                         SignalCase{"SIGTERMDuringParts",
+                                                    SIGTERM,
+                                                    {"--split-minutes", "2"},
+                                                    {"old-001.ogg", "old-004.ogg"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- All or nothing -----------------------------------------------------------
+
+// The files an earlier export left: each holds its own name.
+const QStringList OldExport = {"lesson.wav",     "lesson.vtt",     "lesson.lrc",
+                               "lesson-001.wav", "lesson-001.vtt", "lesson-001.lrc",
+                               "lesson-002.wav", "lesson-002.vtt", "lesson-002.lrc"};
+
+struct AllOrNothingCase {
+    const char* name;
+    QStringList options;
+    const char* blocked; // a folder in place of one of the files: it cannot be written
+    const char* message;
+};
+
+class AllOrNothingTest : public ExportTest, public testing::WithParamInterface<AllOrNothingCase> {};
+
+TEST_P(AllOrNothingTest, AFileThatCannotBeWrittenLeavesEveryOtherAsItWas) {
+    const AllOrNothingCase& c = GetParam();
+    WriteFile("text.txt", "PARIS\n# Two\nTEST\n");
+    for (const QString& name : OldExport)
+        if (name != c.blocked)
+            WriteFile(name, name.toUtf8());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(c.blocked));
+    const QStringList before = Entries();
+    const Result result = Run(QStringList{"--export", "lesson.wav", "text.txt"} + c.options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+    EXPECT_EQ(Entries(), before) << "no file made or left behind";
+    for (const QString& name : OldExport) {
+        if (name != c.blocked) {
+            EXPECT_EQ(Bytes(Path(name)), name.toUtf8()) << name.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AllOrNothingTest,
+    testing::Values(AllOrNothingCase{"CaptionsOfOneFile",
+                                     {"--captions"},
+                                     "lesson.vtt",
+                                     "Cannot create file lesson.vtt: not a regular file"},
+                    AllOrNothingCase{"CaptionsOfTheLastPart",
+                                     {"--captions", "--split-at", "#"},
+                                     "lesson-002.lrc",
+                                     "Cannot create file lesson-002.lrc: not a regular file"},
+                    AllOrNothingCase{"SoundOfTheLastPart",
+                                     {"--captions", "--split-at", "#"},
+                                     "lesson-002.wav",
+                                     "Cannot create file lesson-002.wav: not a regular file"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct FullDiskPartsCase {
+    const char* name;
+    QStringList options;
+};
+
+class FullDiskPartsTest : public ExportTest,
+                          public testing::WithParamInterface<FullDiskPartsCase> {};
+
+TEST_P(FullDiskPartsTest, LeavesEveryOldPartAndCaptionAsItWas) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("disk"));
+    const SmallDisk disk(Path("disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no private mount namespace (" << std::strerror(errno) << "): needs root";
+    // About 110 KiB of sound in ten parts at 8000 Hz, next to the old files: the first
+    // parts fit on the 64 KiB disk, the later ones do not.
+    WriteFile("text.txt", QByteArray("EE\n").repeated(10));
+    for (const QString& name : OldExport)
+        WriteFile("disk/" + name, name.toUtf8());
+    const QStringList before = QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const Result result = Run(
+        QStringList{"--export", "disk/lesson.wav", "--rate", "8000", "--wpm", "20", "text.txt"} +
+        GetParam().options);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("No space left on device")) << result.err.toStdString();
+    EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+    EXPECT_EQ(QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden), before)
+        << "no file is left";
+    for (const QString& name : OldExport)
+        EXPECT_EQ(Bytes(Path("disk/" + name)), name.toUtf8()) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FullDiskPartsTest,
+                         testing::Values(FullDiskPartsCase{"ByTimeWithCaptions",
+                                                           {"--split-minutes", "0.01",
+                                                            "--captions"}},
+                                         FullDiskPartsCase{"AtMarkers", {"--split-at", "E"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Failures -----------------------------------------------------------------
 
