@@ -61,8 +61,9 @@ CompleteFiles ExportPart(const ExportRun& run, size_t number) {
     if (request.split)
         tags.track = QString::number(number + 1);
     output.SetTags(tags);
-    if (request.quality)
-        output.SetQuality(*request.quality);
+    if (const std::optional<double> quality =
+            request.quality ? request.quality : DefaultQuality(request.format))
+        output.SetQuality(*quality);
     // Written before the sound is encoded: captions that cannot be written end the
     // export at once.
     CompleteFiles files;

@@ -742,6 +742,17 @@ TEST_F(ExportTest, AHigherQualityMakesALargerLossyFile) {
     }
 }
 
+TEST_F(ExportTest, AnMp3IsWrittenAtTheLowestQualityUnlessAskedOtherwise) {
+    WriteFile("text.txt", "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU");
+    for (const QStringList& arguments : {QStringList{"--export", "default.mp3"},
+                                         QStringList{"--export", "q0.mp3", "--quality", "0"},
+                                         QStringList{"--export", "q5.mp3", "--quality", "5"}})
+        ASSERT_EQ(Run(arguments + QStringList{"--quiet", "text.txt"}).status, 0)
+            << arguments[1].toStdString();
+    EXPECT_EQ(Bytes(Path("default.mp3")), Bytes(Path("q0.mp3")));
+    EXPECT_LT(Bytes(Path("default.mp3")).size(), Bytes(Path("q5.mp3")).size());
+}
+
 TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
     const OutputFormat wav = *OutputFormatOf("out.wav");
     struct Case {
