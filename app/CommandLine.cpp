@@ -118,7 +118,7 @@ int RunCommandLine(int argc, char* argv[]) {
     const QCommandLineOption quality(
         QStringLiteral("quality"),
         QStringLiteral("The quality of .ogg, .opus and .mp3, 0 (smallest file) to 10 (best "
-                       "sound); default: the encoder's own."),
+                       "sound); default: 0 for .mp3, the encoder's own for the others."),
         QStringLiteral("Q"));
     parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth,
                        splitMinutes, splitAt, captions, quality});

@@ -3,8 +3,9 @@
 // and the program's peak memory. Two text lengths show whether the memory grows with
 // the text. Then it measures the preparation of a 60 MB text (reading, decoding, counting)
 // up to the moment the output file is opened: its time and the peak memory until then.
-// Last, when ebook2cw is installed, both export the same text to OGG and MP3.
-//   export_bench <Sindrel> [characters]   (default 100000)
+// Last, when ebook2cw is installed, both export a shorter text to OGG and MP3, whole and
+// in parts.
+//   export_bench <Sindrel> [characters] [compared characters]   (default 100000, 10000)
 #include "settings/SettingsStore.h"
 
 #include <sndfile.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +46,7 @@ std::string MakeText(long characters) {
 // Starts the program exporting `text` to `out`; the child's id, or -1.
 pid_t StartExport(const char* program, const std::filesystem::path& text,
                   const std::filesystem::path& out) {
+    std::fflush(nullptr); // or the child would write what waits in the buffers again
     const pid_t child = fork();
     if (child == 0) {
         execl(program, program, "--export", out.c_str(), "--quiet", text.c_str(),
@@ -108,6 +111,7 @@ bool Prepare(const char* program, const std::filesystem::path& text,
 // keeps its configuration there; the wall time in seconds, or a negative value on failure.
 double TimedRun(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
     const auto start = std::chrono::steady_clock::now();
+    std::fflush(nullptr); // or the child would write what waits in the buffers again
     const pid_t child = fork();
     if (child == 0) {
         setenv("HOME", home.c_str(), 1);
@@ -136,9 +140,29 @@ std::uintmax_t SizeOf(const std::filesystem::path& folder, const std::string& pr
     return size;
 }
 
+// One export made by both programs: our options and ebook2cw's, beyond the common ones.
+struct ComparedKind {
+    const char* name;
+    const char* extension;
+    std::vector<std::string> ours;
+    std::vector<std::string> its;
+};
+
+// Removes the files in `folder` whose names begin with `prefix`.
+void RemoveFiles(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(prefix))
+            found.push_back(entry.path());
+    for (const auto& path : found)
+        std::filesystem::remove(path);
+}
+
 // Exports the same text with the program and with ebook2cw, another converter of text to
-// Morse audio, at 20 wpm and 48 kHz, to OGG and MP3: the times and sizes side by side.
-// The program runs in a folder of its own with a Settings.dat at 20 wpm.
+// Morse audio, at 20 wpm and 48 kHz: OGG and MP3 at each one's default quality, ours at
+// a --quality of its own, and both split into parts of ten minutes; the times and total
+// sizes side by side. The program runs in a folder of its own with a Settings.dat at
+// 20 wpm.
 bool CompareWithEbook2cw(const char* program, const std::filesystem::path& programFolder,
                          const std::filesystem::path& work, long characters) {
     if (std::system("command -v ebook2cw >/dev/null 2>&1") != 0) {
@@ -160,28 +184,38 @@ bool CompareWithEbook2cw(const char* program, const std::filesystem::path& progr
         return false;
     const std::filesystem::path text = folder / "text.txt";
     std::ofstream(text) << MakeText(characters);
-    std::printf("\nside by side with ebook2cw, %ld characters, 20 wpm, 48 kHz\n", characters);
-    std::printf("%-6s %10s %10s %8s %12s %12s %8s\n", "kind", "ours (s)", "its (s)", "ratio",
+    std::printf("\nside by side with ebook2cw, %ld characters, 20 wpm, 48 kHz, on %u cores\n",
+                characters, std::thread::hardware_concurrency());
+    std::printf("%-22s %9s %9s %7s %11s %11s %7s\n", "kind", "ours (s)", "its (s)", "ratio",
                 "ours (KiB)", "its (KiB)", "ratio");
-    for (const char* kind : {"ogg", "mp3"}) {
-        Measured ours;
-        if (!Render(program, text, folder / (std::string("ours.") + kind), ours))
-            return false;
-        std::vector<std::string> arguments = {
+    const std::vector<ComparedKind> kinds = {
+        {"ogg", "ogg", {}, {"-O"}},
+        {"ogg --quality 0", "ogg", {"--quality", "0"}, {"-O"}},
+        {"mp3", "mp3", {}, {}},
+        {"mp3 --quality 3", "mp3", {"--quality", "3"}, {}},
+        {"ogg split, 10 minutes", "ogg", {"--split-minutes", "10"}, {"-O", "-d", "600"}},
+        {"mp3 split, 10 minutes", "mp3", {"--split-minutes", "10"}, {"-d", "600"}},
+    };
+    for (const ComparedKind& kind : kinds) {
+        std::vector<std::string> ours = {program, "--export",
+                                         (folder / "ours.").string() + kind.extension, "--quiet"};
+        ours.insert(ours.end(), kind.ours.begin(), kind.ours.end());
+        ours.push_back(text.string());
+        std::vector<std::string> its = {
             "ebook2cw", "-w", "20", "-s", "48000", "-o", (folder / "its").string()};
-        if (kind == std::string("ogg"))
-            arguments.push_back("-O");
-        arguments.push_back(text.string());
-        const double its = TimedRun(arguments, folder);
-        if (its < 0)
+        its.insert(its.end(), kind.its.begin(), kind.its.end());
+        its.push_back(text.string());
+        const double ourTime = TimedRun(ours, folder);
+        const double itsTime = TimedRun(its, folder);
+        if (ourTime < 0 || itsTime < 0)
             return false;
-        const auto ourSize = static_cast<double>(SizeOf(folder, "ours."));
+        const auto ourSize = static_cast<double>(SizeOf(folder, "ours"));
         const auto itsSize = static_cast<double>(SizeOf(folder, "its"));
-        std::printf("%-6s %10.2f %10.2f %8.2f %12.0f %12.0f %8.2f\n", kind, ours.wallSeconds, its,
-                    ours.wallSeconds / its, ourSize / 1024, itsSize / 1024, ourSize / itsSize);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == std::string(".") + kind)
-                std::filesystem::remove(entry.path());
+        std::printf("%-22s %9.2f %9.2f %7.2f %11.0f %11.0f %7.2f\n", kind.name, ourTime, itsTime,
+                    ourTime / itsTime, ourSize / 1024, itsSize / 1024, ourSize / itsSize);
+        std::fflush(stdout);
+        RemoveFiles(folder, "ours");
+        RemoveFiles(folder, "its");
     }
     return true;
 }
@@ -190,18 +224,24 @@ bool CompareWithEbook2cw(const char* program, const std::filesystem::path& progr
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: export_bench <Sindrel> [characters]\n");
+        std::fprintf(stderr, "usage: export_bench <Sindrel> [characters] [compared characters]\n");
         return 2;
     }
     const std::string absolute = std::filesystem::absolute(argv[1]).string();
     const char* program = absolute.c_str();
     const long characters = argc > 2 ? std::atol(argv[2]) : 100000;
+    // Ten thousand characters are about an hour and a half of sound, which each program
+    // encodes in well under a minute.
+    const long compared = argc > 3 ? std::atol(argv[3]) : 10000;
     // The program reads its tone from Tones/ in the current folder: run beside it.
     const std::filesystem::path folder = std::filesystem::path(program).parent_path();
     if (chdir(folder.c_str()) != 0)
         return 1;
-    const std::filesystem::path work = std::filesystem::temp_directory_path() / "export_bench";
-    std::filesystem::create_directories(work);
+    // A folder of this run's own: benches may run side by side.
+    std::string pattern = (std::filesystem::temp_directory_path() / "export_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path work = pattern;
     std::printf("%-6s %10s %12s %10s %12s %12s\n", "kind", "characters", "audio (s)", "wall (s)",
                 "x real time", "peak (MiB)");
     for (const long length : {characters / 10, characters}) {
@@ -232,7 +272,7 @@ int main(int argc, char* argv[]) {
     }
     std::printf("\npreparation of a %ld-character text: %.2f s, peak %.1f MiB\n", LongText,
                 measured.wallSeconds, static_cast<double>(measured.peakKilobytes) / 1024);
-    if (!CompareWithEbook2cw(program, folder, work, characters)) {
+    if (!CompareWithEbook2cw(program, folder, work, compared)) {
         std::fprintf(stderr, "the side-by-side exports failed\n");
         return 1;
     }

@@ -1,109 +1,104 @@
 #include "ExportText.h"
 
-#include "Captions.h"
-#include "EncodeThread.h"
 #include "ExportProgress.h"
-#include "OfflineKeying.h"
-#include "PacedKeying.h"
-#include "PartSplitter.h"
-#include "PartedOutput.h"
-#include "engine/InputText.h"
+#include "PartExport.h"
+#include "RemoveOnSignal.h"
+#include "RunPlan.h"
+#include "SoundFileOutput.h"
 #include "files/TextFiles.h"
 #include "platform/FrameworkError.h"
 #include "settings/SettingsStore.h"
-#include "sound/FrameClock.h"
-#include "sound/Mixer.h"
-#include "sound/WaveFile.h"
-#include "sound/WaveFormat.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
-
-// The flags the window loads the tone with.
-constexpr std::uint32_t ToneFlags = BufferFrequencyControl | BufferPanControl | BufferVolumeControl;
-
-// UTF-16 units of the text turned into the run's form at a time: that form takes four
-// bytes a character, so a long text is never held in it whole.
-constexpr qsizetype PieceUnits = 64 * 1024;
-
-// Calls `key` with each character of `boxText` as the run walks it (InputTextOf), a
-// piece at a time; a piece never ends inside a surrogate pair.
-template <class Key> void ForEachRunCharacter(const QString& boxText, Key key) {
-    for (qsizetype start = 0; start < boxText.size();) {
-        qsizetype end = std::min(start + PieceUnits, boxText.size());
-        if (end < boxText.size() && boxText[end - 1].isHighSurrogate())
-            ++end;
-        for (char32_t letter : InputTextOf(boxText.sliced(start, end - start)))
-            key(letter);
-        start = end;
-    }
-}
-
-// The run keyed without sound.
-struct RunPlan {
-    long long characters = 0;
-    std::int64_t frames = 0;
-    std::vector<std::int64_t> partStarts; // the first frame of every part but the first
-    std::vector<WordCue> cues;            // when captions are asked for
-};
-
-// A silent run that tells where each tone sounds.
-class CueingRunLength : public RunLength {
-  public:
-    CueingRunLength(int rate, WordCues& cues) : rate_(rate), cues_(cues) {}
-    void PlayTone(int pitch, int duration) override {
-        const std::int64_t start = OfflineKeying::FramesOf(Elapsed(), rate_);
-        RunLength::PlayTone(pitch, duration);
-        cues_.Element(start, OfflineKeying::FramesOf(Elapsed(), rate_));
-    }
-
-  private:
-    int rate_;
-    WordCues& cues_;
-};
-
-RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingValues& keying,
-                int letterPause) {
-    RunPlan plan;
-    PartSplitter splitter(request.split.value_or(SplitRule{}), text, request.rate);
-    std::optional<PacedKeying> paced;
-    if (request.pace)
-        paced.emplace(*request.pace, request.rate);
-    WordCues cues;
-    CueingRunLength runLength(request.rate, cues);
-    const PacedKeying::ToneSink cueElement = [&](std::int64_t start, std::int64_t end) {
-        cues.Element(start, end);
-    };
-    ForEachRunCharacter(text, [&](char32_t letter) {
-        splitter.Before(plan.characters++, letter,
-                        paced ? paced->NextStartFrame()
-                              : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate));
-        if (request.captions)
-            cues.Letter(letter);
-        if (paced) {
-            paced->Key(letter, cueElement);
-        } else {
-            KeyLetter(letter, keying, runLength);
-            runLength.Pause(letterPause);
-        }
-    });
-    plan.frames =
-        paced ? paced->EndFrame() : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
-    plan.partStarts = splitter.PartStarts();
-    if (request.captions)
-        plan.cues = cues.Take();
-    return plan;
-}
 
 void Report(const QString& message) {
     std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
 }
 
+// Exports the run's parts, as many at a time as the machine has cores, showing the
+// progress meanwhile. Each part is rendered on its own thread and encoded on another.
+// Returns every part's files, complete; throws the first failure once every part has
+// ended, its files and those of the others gone.
+std::vector<CompleteFiles> ExportParts(const ExportRequest& request, const QString& text,
+                                       const KeyingValues& keying, int letterPause,
+                                       const RunPlan& plan, ExportProgress& progress) {
+    std::atomic<long long> characters{0};
+    std::atomic<std::int64_t> frames{0};
+    std::atomic<bool> stop{false};
+    const ExportRun run{request, text, keying, letterPause, plan, characters, frames, stop};
+    const auto update = [&] {
+        progress.Update(characters, static_cast<double>(frames) / request.rate);
+    };
+
+    const size_t parts = plan.parts.size();
+    std::vector<CompleteFiles> files(parts);
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::exception_ptr failure;
+    const size_t threads =
+        std::min<size_t>(parts, std::max(1U, std::thread::hardware_concurrency()));
+    size_t running = threads;
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < threads; ++i)
+        workers.emplace_back([&] {
+            LeaveEndingSignalsToOtherThreads();
+            for (size_t part; !stop && (part = next++) < parts;) {
+                try {
+                    files[part] = ExportPart(run, part);
+                } catch (...) {
+                    const std::lock_guard lock(mutex);
+                    if (!failure)
+                        failure = std::current_exception();
+                    stop = true;
+                }
+            }
+            const std::lock_guard lock(mutex);
+            --running;
+            ended.notify_all();
+        });
+    {
+        std::unique_lock lock(mutex);
+        while (
+            !ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
+            lock.unlock();
+            update();
+            lock.lock();
+        }
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    update();
+    return files;
+}
+
+// Renames every file over its target at once: an ending signal taken meanwhile waits
+// until all are in place.
+void CommitAll(std::vector<CompleteFiles>& files) {
+    const HoldEndingSignals hold;
+    for (CompleteFiles& part : files)
+        for (const std::unique_ptr<WatchedReplacement>& file : part)
+            if (const ReplaceStatus status = file->File().Commit();
+                status != ReplaceStatus::Replaced)
+                throw FrameworkError(ReplaceFailureMessage(file->Path(), status));
+    files.clear();
+}
+
 } // namespace
 
 int ExportText(const ExportRequest& request) {
+    // Made before any file and ended after the last: every temporary file is watched.
+    const RemoveOnSignal removeOnSignal;
     ExportProgress progress(0, false);
     try {
         // The run walks the text as the window's input box holds it.
@@ -116,7 +111,8 @@ int ExportText(const ExportRequest& request) {
         const KeyingValues keying = KeyingOf(store.settings);
         const int letterPause = store.settings[Setting::LetterPause];
 
-        // Keyed once without sound first: the file's kind may depend on its length.
+        // Keyed once without sound first: the file's kind may depend on its length, and
+        // each part is rendered from where this finds it.
         const RunPlan plan = PlanRun(text, request, keying, letterPause);
         if (plan.characters == 0)
             throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
@@ -124,44 +120,11 @@ int ExportText(const ExportRequest& request) {
             throw FrameworkError(QStringLiteral(
                 "The text has no character with a Morse code: there is nothing to export."));
 
-        const Clock::TimePoint origin{};
-        const auto mixer = std::make_shared<Mixer>(
-            request.rate, 1, 0, std::make_unique<ExactFrameClock>(request.rate, origin));
-        const QString tonePath = request.programFolder + QStringLiteral("Tones/Tone001.wav");
-        const std::optional<WaveBuffer> tone =
-            ReadWaveBuffer(tonePath.toStdString(), ToneFlags, mixer.get());
-        if (!tone)
-            throw FrameworkError(
-                QStringLiteral("Error loading WAV sounds: cannot read %1").arg(tonePath));
-
-        PartedOutput output(request, plan.partStarts, plan.frames, plan.cues);
-        EncodeThread encoder([&output](std::span<const float> block) { output.Write(block); });
-        OfflineKeying run(*mixer, *tone->buffer, origin,
-                          [&encoder](std::span<const float> block) { encoder.Write(block); });
         progress = ExportProgress(plan.characters, request.progress);
-        long long done = 0;
-        if (request.pace) {
-            PacedKeying paced(*request.pace, request.rate);
-            const PacedKeying::ToneSink sound = [&](std::int64_t start, std::int64_t end) {
-                run.PlayToneBetween(keying.pitch, start, end);
-            };
-            ForEachRunCharacter(text, [&](char32_t letter) {
-                paced.Key(letter, sound);
-                progress.Update(++done, run.RenderedSeconds());
-            });
-            run.MoveTo(paced.EndFrame());
-        } else {
-            ForEachRunCharacter(text, [&](char32_t letter) {
-                KeyLetter(letter, keying, run);
-                run.Pause(letterPause);
-                progress.Update(++done, run.RenderedSeconds());
-            });
-        }
-        run.Finish();
-        progress.Update(done, run.RenderedSeconds());
-        encoder.Finish();
+        std::vector<CompleteFiles> files =
+            ExportParts(request, text, keying, letterPause, plan, progress);
         progress.End();
-        output.Commit();
+        CommitAll(files);
         return 0;
     } catch (const FrameworkError& error) {
         progress.End();

@@ -29,7 +29,7 @@ struct ExportRequest {
     // Where the export is cut into parts OUT-001.ext, OUT-002.ext, …
     std::optional<SplitRule> split;
     bool captions = false; // write OUT.vtt and OUT.lrc (per part) beside the sound
-    // A lossy kind's quality, 0 (smallest) to 10 (best); none: the encoder's default.
+    // A lossy kind's quality, 0 (smallest) to 10 (best); none: DefaultQuality.
     std::optional<double> quality;
 };
 

@@ -15,10 +15,16 @@ constexpr std::int64_t BlockFrames = 8192;
 
 } // namespace
 
+double RunFrameClock::FrameAt(Clock::TimePoint t) const {
+    // The run's frame less a whole number: the same fraction, so it rounds the same way.
+    return std::chrono::duration<double>(t - origin_).count() * rate_ - static_cast<double>(first_);
+}
+
 OfflineKeying::OfflineKeying(Mixer& mixer, SoundBuffer& tone, Clock::TimePoint origin,
+                             Clock::Duration elapsed,
                              std::function<void(std::span<const float>)> sink)
-    : mixer_(mixer), tone_(tone), origin_(origin), sink_(std::move(sink)),
-      block_(static_cast<size_t>(BlockFrames)) {}
+    : mixer_(mixer), tone_(tone), origin_(origin), sink_(std::move(sink)), elapsed_(elapsed),
+      rendered_(FrameBefore(elapsed, mixer.Rate())), block_(static_cast<size_t>(BlockFrames)) {}
 
 void OfflineKeying::PlayTone(int pitch, int duration) {
     Sound(pitch, Milliseconds(duration));
@@ -26,11 +32,11 @@ void OfflineKeying::PlayTone(int pitch, int duration) {
 
 void OfflineKeying::PlayToneBetween(int pitch, std::int64_t start, std::int64_t end) {
     MoveTo(start);
-    Sound(pitch, TimeOf(end) - TimeOf(start));
+    Sound(pitch, TimeOf(end, mixer_.Rate()) - TimeOf(start, mixer_.Rate()));
 }
 
 void OfflineKeying::MoveTo(std::int64_t frame) {
-    elapsed_ = TimeOf(frame);
+    elapsed_ = TimeOf(frame, mixer_.Rate());
 }
 
 void OfflineKeying::Sound(int pitch, Clock::Duration length) {
@@ -40,7 +46,9 @@ void OfflineKeying::Sound(int pitch, Clock::Duration length) {
     // As the window does: full volume (0 dB) and the pitch as the sample's playback rate.
     tone_.SetVolume(0);
     tone_.SetFrequency(static_cast<std::uint32_t>(pitch));
-    tone_.Play(0, ScheduledTime{origin_ + elapsed_, 1}, length);
+    // A schedule of its own: placed by its own time rather than carried on from the
+    // run's first tone, so a run resumed part-way places it alike.
+    tone_.Play(0, ScheduledTime{origin_ + elapsed_, ++schedule_}, length);
     elapsed_ += length;
 }
 
@@ -61,10 +69,15 @@ double OfflineKeying::RenderedSeconds() const {
     return static_cast<double>(rendered_) / mixer_.Rate();
 }
 
-Clock::Duration OfflineKeying::TimeOf(std::int64_t frame) const {
-    // To the nanosecond: the mixer rounds it back to the same frame.
-    const std::chrono::duration<double> seconds(static_cast<double>(frame) / mixer_.Rate());
+Clock::Duration OfflineKeying::TimeOf(std::int64_t frame, int rate) {
+    const std::chrono::duration<double> seconds(static_cast<double>(frame) / rate);
     return std::chrono::round<Clock::Duration>(seconds);
+}
+
+std::int64_t OfflineKeying::FrameBefore(Clock::Duration time, int rate) {
+    // As the mixer's clock reckons the time's frame.
+    return static_cast<std::int64_t>(
+        std::floor(std::chrono::duration<double>(time).count() * rate));
 }
 
 std::int64_t OfflineKeying::FrameAt(Clock::Duration time) const {

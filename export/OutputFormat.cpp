@@ -71,6 +71,12 @@ bool IsLossy(const OutputFormat& format) {
            subtype == SF_FORMAT_MPEG_LAYER_III;
 }
 
+std::optional<double> DefaultQuality(const OutputFormat& format) {
+    if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_MPEG_LAYER_III)
+        return 0.0;
+    return std::nullopt;
+}
+
 QString SupportedExtensions() {
     QStringList names;
     for (const OutputFormat& format : Formats)

@@ -19,6 +19,11 @@ int SoundFileFormat(const OutputFormat& format, long long frames);
 // Whether `format` is lossy and so takes a quality.
 bool IsLossy(const OutputFormat& format);
 
+// The quality `format` is written at when none is asked for (0 to 10), or none for the
+// encoder's own: MP3 at 0, the size of a 32 kb/s file and faster to encode than any
+// other setting; a pure tone needs no more.
+std::optional<double> DefaultQuality(const OutputFormat& format);
+
 // The extensions written, for messages: ".wav, .flac, .ogg, .opus, .mp3".
 QString SupportedExtensions();
 

@@ -22,7 +22,7 @@ PartSplitter::PartSplitter(const SplitRule& rule, const QString& boxText, int ra
     }
 }
 
-void PartSplitter::Before(long long index, char32_t letter, std::int64_t frame) {
+bool PartSplitter::Before(long long index, char32_t letter, std::int64_t frame) {
     bool due = false;
     while (nextMarker_ < markerLines_.size() && markerLines_[nextMarker_] <= index)
         due |= markerLines_[nextMarker_++] == index;
@@ -34,6 +34,8 @@ void PartSplitter::Before(long long index, char32_t letter, std::int64_t frame) 
     }
     afterWordBreak_ = IsWordBreak(letter);
     // A part holds at least one frame.
-    if (due && frame > (starts_.empty() ? 0 : starts_.back()))
-        starts_.push_back(frame);
+    if (!due || frame <= lastStart_)
+        return false;
+    lastStart_ = frame;
+    return true;
 }

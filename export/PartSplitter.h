@@ -18,10 +18,9 @@ class PartSplitter {
     // `boxText`: the text as the run walks it, for its marker lines; `rate`: frames a second.
     PartSplitter(const SplitRule& rule, const QString& boxText, int rate);
 
-    // Before the run keys its character `index`, `letter`, which would start at `frame`.
-    void Before(long long index, char32_t letter, std::int64_t frame);
-    // The first frame of every part but the first, in order.
-    const std::vector<std::int64_t>& PartStarts() const { return starts_; }
+    // Before the run keys its character `index`, `letter`, which would start at `frame`:
+    // whether a new part starts with it.
+    bool Before(long long index, char32_t letter, std::int64_t frame);
 
   private:
     std::vector<long long> markerLines_; // run characters that begin a marker line
@@ -29,5 +28,5 @@ class PartSplitter {
     std::int64_t minuteFrames_ = 0; // 0: no cut by time
     std::int64_t nextMinuteCut_ = 0;
     bool afterWordBreak_ = false;
-    std::vector<std::int64_t> starts_;
+    std::int64_t lastStart_ = 0;
 };

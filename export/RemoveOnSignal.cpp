@@ -1,31 +1,46 @@
 #include "RemoveOnSignal.h"
 
+#include <QByteArray>
 #include <array>
 #include <atomic>
-#include <climits>
 #include <csignal>
-#include <cstring>
+#include <mutex>
 #include <pthread.h>
 #include <unistd.h>
+
+// A watched temporary path. The handler walks the list without a lock: entries are only
+// ever added at its head, and an entry's path is cleared, never freed, until the
+// RemoveOnSignal ends.
+struct WatchedPath {
+    QByteArray path;
+    std::atomic<const char*> active; // path's bytes, or null once the file is gone
+    WatchedPath* next = nullptr;
+};
 
 namespace {
 
 constexpr std::array<int, 3> EndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// The watched path, copied where the handler can read it without allocating. A new path
-// is written into the buffer not in use and then published in one atomic step, so the
-// handler never reads a half-copied path.
-std::array<std::array<char, PATH_MAX>, 2> paths{};
-std::atomic<const char*> watched{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read inside a signal handler");
-size_t nextPath = 0;
+std::atomic<WatchedPath*> watchedPaths{nullptr};
+static_assert(std::atomic<WatchedPath*>::is_always_lock_free, "read inside a signal handler");
+std::mutex adding;
+// Threads between making a temporary file and watching it, and whether a signal is
+// ending the process. Each side writes its own and then reads the other's, both
+// sequentially consistent: either the thread sees the signal and makes no file, or the
+// handler waits for the file to be watched.
+std::atomic<int> creating{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 std::array<struct sigaction, EndingSignals.size()> previous{};
-sigset_t previousMask;
 
 void RemoveAndEnd(int signal) {
-    if (const char* path = watched.load())
-        ::unlink(path);
+    ending.store(true);
+    while (creating.load() > 0) {
+    }
+    for (WatchedPath* entry = watchedPaths.load(); entry; entry = entry->next)
+        if (const char* path = entry->active.load())
+            ::unlink(path);
     // The default action ends the process with the signal's own status.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -39,16 +54,22 @@ sigset_t EndingSet() {
     return set;
 }
 
+WatchedPath* Watch(const QByteArray& path) {
+    auto* entry = new WatchedPath{path, {nullptr}, nullptr};
+    entry->active.store(entry->path.constData());
+    const std::lock_guard lock(adding);
+    entry->next = watchedPaths.load();
+    watchedPaths.store(entry);
+    return entry;
+}
+
 } // namespace
 
 RemoveOnSignal::RemoveOnSignal() {
-    const sigset_t ending = EndingSet();
-    ::pthread_sigmask(SIG_BLOCK, &ending, &previousMask);
-    held_ = true;
     struct sigaction action {};
     action.sa_handler = RemoveAndEnd;
-    // The handler removes the file and ends the process: no second signal interrupts it.
-    action.sa_mask = ending;
+    // The handler removes the files and ends the process: no second signal interrupts it.
+    action.sa_mask = EndingSet();
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         ::sigaction(EndingSignals[i], nullptr, &previous[i]);
         // A signal the process was started ignoring (a background job's SIGINT) stays so.
@@ -58,33 +79,47 @@ RemoveOnSignal::RemoveOnSignal() {
 }
 
 RemoveOnSignal::~RemoveOnSignal() {
-    // Handled while the file may still be there: the owner removes it before this ends.
-    Release();
     for (size_t i = 0; i < EndingSignals.size(); ++i)
         ::sigaction(EndingSignals[i], &previous[i], nullptr);
-    watched.store(nullptr);
+    // No handler runs any more: the entries may go.
+    const std::lock_guard lock(adding);
+    for (WatchedPath* entry = watchedPaths.exchange(nullptr); entry;)
+        delete std::exchange(entry, entry->next);
 }
 
-void RemoveOnSignal::Watch(const QByteArray& path) {
-    if (path.isEmpty() || path.size() >= PATH_MAX) {
-        watched.store(nullptr);
-    } else {
-        std::array<char, PATH_MAX>& copy = paths[nextPath];
-        nextPath = 1 - nextPath;
-        std::memcpy(copy.data(), path.constData(), static_cast<size_t>(path.size()) + 1);
-        watched.store(copy.data());
+WatchedReplacement::WatchedReplacement(const QString& path) : path_(path) {
+    // On the main thread the handler waits until the file is watched; on the others the
+    // handler, running on the main thread, waits for `creating`.
+    const HoldEndingSignals hold;
+    creating.fetch_add(1);
+    if (ending.load()) {
+        // The process is ending: no file is made that could be left behind.
+        creating.fetch_sub(1);
+        for (;;)
+            ::pause();
     }
-    Release();
+    file_.emplace(path);
+    if (!file_->TemporaryPath().isEmpty())
+        watched_ = Watch(file_->TemporaryPath());
+    creating.fetch_sub(1);
 }
 
-void RemoveOnSignal::Release() {
-    if (!held_)
-        return;
-    held_ = false;
-    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+WatchedReplacement::~WatchedReplacement() {
+    file_.reset();
+    if (watched_)
+        watched_->active.store(nullptr);
 }
 
 void LeaveEndingSignalsToOtherThreads() {
-    const sigset_t ending = EndingSet();
-    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    const sigset_t set = EndingSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+HoldEndingSignals::HoldEndingSignals() {
+    const sigset_t set = EndingSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+HoldEndingSignals::~HoldEndingSignals() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }

@@ -50,18 +50,26 @@ QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status) 
     return QStringLiteral("%1 %2: %3").arg(what, path, status.Reason());
 }
 
+std::unique_ptr<WatchedReplacement> CompleteFile(const QString& path, QByteArrayView bytes) {
+    auto file = std::make_unique<WatchedReplacement>(path);
+    file->File().Write(bytes);
+    if (const ReplaceStatus status = file->File().Complete(); status != ReplaceStatus::Replaced)
+        throw FrameworkError(ReplaceFailureMessage(path, status));
+    return file;
+}
+
 SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
                                  long long frames)
-    : path_(path), format_(format.soundFileFormat), file_(path) {
-    removeOnSignal_.Watch(file_.TemporaryPath());
-    if (file_.Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(ReplaceFailureMessage(path_, file_.Status()));
+    : path_(path), format_(format.soundFileFormat),
+      file_(std::make_unique<WatchedReplacement>(path)) {
+    if (file_->File().Status() != ReplaceStatus::Replaced)
+        throw FrameworkError(ReplaceFailureMessage(path_, file_->File().Status()));
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = SoundFileFormat(format, frames);
-    sound_.reset(sf_open_virtual(&CheckedIo, SFM_WRITE, &info, &file_));
-    if (!sound_ || file_.Status() != ReplaceStatus::Replaced)
+    sound_.reset(sf_open_virtual(&CheckedIo, SFM_WRITE, &info, &file_->File()));
+    if (!sound_ || file_->File().Status() != ReplaceStatus::Replaced)
         Fail();
     // Samples at full scale stay at full scale rather than wrapping round.
     sf_command(sound_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -99,22 +107,23 @@ void SoundFileOutput::SetQuality(double quality) {
 void SoundFileOutput::Write(std::span<const float> samples) {
     const auto frames = static_cast<sf_count_t>(samples.size());
     if (sf_writef_float(sound_.get(), samples.data(), frames) != frames ||
-        file_.Status() != ReplaceStatus::Replaced)
+        file_->File().Status() != ReplaceStatus::Replaced)
         Fail();
 }
 
-void SoundFileOutput::Commit() {
+std::unique_ptr<WatchedReplacement> SoundFileOutput::Complete() {
     const int closed = sf_close(sound_.release());
-    if (closed != 0 || file_.Status() != ReplaceStatus::Replaced)
+    if (closed != 0 || file_->File().Status() != ReplaceStatus::Replaced)
         Fail();
-    if (const ReplaceStatus status = file_.Commit(); status != ReplaceStatus::Replaced)
+    if (const ReplaceStatus status = file_->File().Complete(); status != ReplaceStatus::Replaced)
         throw FrameworkError(ReplaceFailureMessage(path_, status));
+    return std::move(file_);
 }
 
 void SoundFileOutput::Fail() {
     // A failed write is the cause whatever the encoder made of it.
-    if (file_.Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(ReplaceFailureMessage(path_, file_.Status()));
+    if (file_->File().Status() != ReplaceStatus::Replaced)
+        throw FrameworkError(ReplaceFailureMessage(path_, file_->File().Status()));
     const QString reason = QString::fromUtf8(sf_strerror(sound_.get()));
     throw FrameworkError(QStringLiteral("Failed to encode %1: %2").arg(path_, reason));
 }

@@ -14,10 +14,14 @@ struct sf_private_tag;
 // "Cannot create file <path>: <reason>" or "Cannot write file <path>: <reason>".
 QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status);
 
-// A mono sound file written through libsndfile into a FileReplacement of its path:
+// `bytes` in a complete temporary file, ready to be committed over `path`. Throws
+// FrameworkError with the ReplaceFailureMessage when it cannot be written.
+std::unique_ptr<WatchedReplacement> CompleteFile(const QString& path, QByteArrayView bytes);
+
+// A mono sound file written through libsndfile into a WatchedReplacement of its path:
 // every byte the encoder writes goes through the replacement's checked writes, and the
-// file takes the path's place only once it is complete, so a failure leaves no file
-// behind and an existing file untouched. Throws FrameworkError "Cannot create file
+// file takes the path's place only once it is complete and committed, so a failure
+// leaves no file behind and an existing file untouched. Throws FrameworkError "Cannot create file
 // <path>: <reason>" when the file cannot be made, "Cannot write file <path>: <reason>"
 // when a write fails (a full disk) and "Failed to encode <path>: <reason>" when the
 // encoder itself fails.
@@ -34,17 +38,15 @@ class SoundFileOutput {
     void SetQuality(double quality);
     // Appends `samples` (each within -1 to 1).
     void Write(std::span<const float> samples);
-    // Completes the file and moves it to the path.
-    void Commit();
+    // Completes the file, ready to be committed over the path.
+    std::unique_ptr<WatchedReplacement> Complete();
 
   private:
     [[noreturn]] void Fail();
 
     QString path_;
     int format_; // libsndfile's format
-    // Made first and ended last: it outlives the temporary file.
-    RemoveOnSignal removeOnSignal_;
-    FileReplacement file_;
+    std::unique_ptr<WatchedReplacement> file_;
     // Closed before the file is discarded, also when the constructor fails.
     struct Closer {
         void operator()(sf_private_tag* sound) const;

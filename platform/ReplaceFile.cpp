@@ -118,7 +118,9 @@ bool FileReplacement::Write(QByteArrayView bytes) {
     return true;
 }
 
-ReplaceStatus FileReplacement::Commit() {
+ReplaceStatus FileReplacement::Complete() {
+    if (complete_)
+        return status_;
     if (status_ != ReplaceStatus::Replaced || fd_ < 0) {
         Discard();
         return status_;
@@ -135,6 +137,13 @@ ReplaceStatus FileReplacement::Commit() {
         Fail(ReplaceStatus::WriteFailed, errno);
         return status_;
     }
+    complete_ = true;
+    return status_;
+}
+
+ReplaceStatus FileReplacement::Commit() {
+    if (Complete() != ReplaceStatus::Replaced || temporary_.isEmpty())
+        return status_;
     if (::rename(temporary_.constData(), target_.constData()) != 0) {
         Fail(ReplaceStatus::WriteFailed, errno);
         return status_;

@@ -53,8 +53,12 @@ class FileReplacement {
     int Descriptor() const { return fd_; }
     // The temporary file's path; empty once it is gone (renamed or removed).
     const QByteArray& TemporaryPath() const { return temporary_; }
-    // Syncs and closes the temporary file and renames it over the target, unless a
-    // write failed. Returns the final status.
+    // Syncs and closes the temporary file, unless a write failed, leaving it ready to
+    // take the target's place: files that must all be replaced or none are completed
+    // first and renamed together. Returns the status.
+    ReplaceStatus Complete();
+    // Completes the temporary file, if it is not yet, and renames it over the target.
+    // Returns the final status.
     ReplaceStatus Commit();
 
   private:
@@ -64,7 +68,8 @@ class FileReplacement {
     QByteArray target_;
     QByteArray temporary_;
     int fd_ = -1;
-    unsigned mode_ = 0; // the permissions the file gets once complete
+    bool complete_ = false; // synced and closed, waiting for the rename
+    unsigned mode_ = 0;     // the permissions the file gets once complete
     ReplaceStatus status_{ReplaceStatus::Replaced};
 };
 

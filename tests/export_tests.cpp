@@ -496,6 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SplitCase {
     const char* name;
+    int rate;
     QStringList speed; // given to both exports, the whole and the split one
     QStringList options;
     int parts;
@@ -514,7 +515,8 @@ TEST_P(SplitTest, PartsAddUpToTheWhole) {
         text += "\nCQ DE SINDREL PARIS\nTHE QUICK BROWN FOX ## JUMPS\n";
     }
     WriteFile("book.txt", text);
-    const QStringList common = QStringList{"--rate", "8000", "--quiet", "book.txt"} + c.speed;
+    const QStringList common =
+        QStringList{"--rate", QString::number(c.rate), "--quiet", "book.txt"} + c.speed;
     ASSERT_EQ(Run(QStringList{"--export", "whole.wav"} + common).status, 0);
     const Result result = Run(QStringList{"--export", "book.wav"} + common + c.options);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
@@ -526,7 +528,7 @@ TEST_P(SplitTest, PartsAddUpToTheWhole) {
         const Decoded sound = Decode(Path(name));
         ASSERT_FALSE(sound.samples.empty()) << name.toStdString();
         if (part > 1 && c.minutes > 0) {
-            EXPECT_GE(static_cast<double>(joined.size()), (part - 1) * c.minutes * 60 * 8000)
+            EXPECT_GE(static_cast<double>(joined.size()), (part - 1) * c.minutes * 60 * c.rate)
                 << name.toStdString();
             EXPECT_LE(SoundingsOf(sound).front().first, 1)
                 << name.toStdString() << " starts with the first element of a word";
@@ -541,10 +543,25 @@ TEST_P(SplitTest, PartsAddUpToTheWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, SplitTest,
     testing::Values(
-        SplitCase{"AtMarkerLines", {"--wpm", "30"}, {"--split-at", "##"}, 3, 0},
-        SplitCase{"AtMarkerLinesAtTheWindowsSpeed", {}, {"--split-at", "##"}, 3, 0},
-        SplitCase{"EveryTwelveSeconds", {"--wpm", "30"}, {"--split-minutes", "0.2"}, 5, 0.2},
-        SplitCase{"OneMinuteIsOnePart", {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1}),
+        SplitCase{"AtMarkerLines", 8000, {"--wpm", "30"}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"AtMarkerLinesAtTheWindowsSpeed", 8000, {}, {"--split-at", "##"}, 3, 0},
+        SplitCase{"EveryTwelveSeconds", 8000, {"--wpm", "30"}, {"--split-minutes", "0.2"}, 5, 0.2},
+        SplitCase{"OneMinuteIsOnePart", 8000, {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1},
+        // Many parts, each rendered from where it starts, some from a tone whose time
+        // falls halfway between two frames (the words "##" key nothing, so a part may
+        // start silent: the time rule is left unchecked here).
+        SplitCase{"EveryTwoSecondsAtTheWindowsSpeedAt11025Hz",
+                  11025,
+                  {},
+                  {"--split-minutes", "0.03"},
+                  32,
+                  0},
+        SplitCase{"EveryTwoSecondsAt44100Hz",
+                  44100,
+                  {"--wpm", "23", "--farnsworth", "11"},
+                  {"--split-minutes", "0.03"},
+                  30,
+                  0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumber) {
@@ -723,6 +740,17 @@ TEST_F(ExportTest, AHigherQualityMakesALargerLossyFile) {
             previous = size;
         }
     }
+}
+
+TEST_F(ExportTest, AnMp3IsWrittenAtTheLowestQualityUnlessAskedOtherwise) {
+    WriteFile("text.txt", "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU");
+    for (const QStringList& arguments : {QStringList{"--export", "default.mp3"},
+                                         QStringList{"--export", "q0.mp3", "--quality", "0"},
+                                         QStringList{"--export", "q5.mp3", "--quality", "5"}})
+        ASSERT_EQ(Run(arguments + QStringList{"--quiet", "text.txt"}).status, 0)
+            << arguments[1].toStdString();
+    EXPECT_EQ(Bytes(Path("default.mp3")), Bytes(Path("q0.mp3")));
+    EXPECT_LT(Bytes(Path("default.mp3")).size(), Bytes(Path("q5.mp3")).size());
 }
 
 TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
@@ -1002,32 +1030,146 @@ TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
                          [](const auto& row) { return std::string(row.param); });
 
-class SignalTest : public ExportTest, public testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char* name;
+    int signal;
+    QStringList options;
+    QStringList old; // files of an earlier export that must stay as they were
+};
+
+class SignalTest : public ExportTest, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalTest, AnInterruptedExportLeavesNoFileBehind) {
+    const SignalCase& c = GetParam();
     QByteArray text;
     while (text.size() < 200000)
         text += "CQ CQ DE SINDREL PARIS 599 TU ";
     WriteFile("text.txt", text);
-    WriteFile("old.ogg", "the old file");
+    for (const QString& name : c.old)
+        WriteFile(name, "the old " + name.toUtf8());
     const QStringList before = Entries();
     QProcess process;
     process.setWorkingDirectory(folder.path());
-    process.start(SINDREL_PATH, {"--export", "old.ogg", "--quiet", "text.txt"});
+    process.start(SINDREL_PATH,
+                  QStringList{"--export", "old.ogg", "--quiet", "text.txt"} + c.options);
     ASSERT_TRUE(process.waitForStarted());
-    // Signalled once the output's temporary file is being written.
+    // Signalled once a temporary file is being written.
     while (Entries().size() == before.size() && process.state() == QProcess::Running)
         QThread::msleep(5);
     ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was signalled";
-    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ::kill(static_cast<pid_t>(process.processId()), c.signal);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by the signal";
     EXPECT_EQ(Entries(), before) << "no file left behind";
-    EXPECT_EQ(Bytes(Path("old.ogg")), "the old file");
+    for (const QString& name : c.old)
+        EXPECT_EQ(Bytes(Path(name)), "the old " + name.toUtf8()) << name.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         testing::Values(SignalCase{"SIGINT", SIGINT, {}, {"old.ogg"}},
+                                         SignalCase{"SIGTERM", SIGTERM, {}, {"old.ogg"}},
+                                         SignalCase{"SIGHUP", SIGHUP, {}, {"old.ogg"}},
+                                         SignalCase{"SIGINTDuringParts",
+                                                    SIGINT,
+                                                    {"--split-minutes", "5", "--captions"},
+                                                    {"old-001.ogg", "old-001.vtt", "old-002.lrc",
+                                                     "old-003.ogg"}},
+                                         SignalCase{"SIGTERMDuringParts",
+                                                    SIGTERM,
+                                                    {"--split-minutes", "2"},
+                                                    {"old-001.ogg", "old-004.ogg"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- All or nothing -----------------------------------------------------------
+
+// The files an earlier export left: each holds its own name.
+const QStringList OldExport = {"lesson.wav",     "lesson.vtt",     "lesson.lrc",
+                               "lesson-001.wav", "lesson-001.vtt", "lesson-001.lrc",
+                               "lesson-002.wav", "lesson-002.vtt", "lesson-002.lrc"};
+
+struct AllOrNothingCase {
+    const char* name;
+    QStringList options;
+    const char* blocked; // a folder in place of one of the files: it cannot be written
+    const char* message;
+};
+
+class AllOrNothingTest : public ExportTest, public testing::WithParamInterface<AllOrNothingCase> {};
+
+TEST_P(AllOrNothingTest, AFileThatCannotBeWrittenLeavesEveryOtherAsItWas) {
+    const AllOrNothingCase& c = GetParam();
+    WriteFile("text.txt", "PARIS\n# Two\nTEST\n");
+    for (const QString& name : OldExport)
+        if (name != c.blocked)
+            WriteFile(name, name.toUtf8());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(c.blocked));
+    const QStringList before = Entries();
+    const Result result = Run(QStringList{"--export", "lesson.wav", "text.txt"} + c.options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains(c.message)) << result.err.toStdString();
+    EXPECT_EQ(Entries(), before) << "no file made or left behind";
+    for (const QString& name : OldExport) {
+        if (name != c.blocked) {
+            EXPECT_EQ(Bytes(Path(name)), name.toUtf8()) << name.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AllOrNothingTest,
+    testing::Values(AllOrNothingCase{"CaptionsOfOneFile",
+                                     {"--captions"},
+                                     "lesson.vtt",
+                                     "Cannot create file lesson.vtt: not a regular file"},
+                    AllOrNothingCase{"CaptionsOfTheLastPart",
+                                     {"--captions", "--split-at", "#"},
+                                     "lesson-002.lrc",
+                                     "Cannot create file lesson-002.lrc: not a regular file"},
+                    AllOrNothingCase{"SoundOfTheLastPart",
+                                     {"--captions", "--split-at", "#"},
+                                     "lesson-002.wav",
+                                     "Cannot create file lesson-002.wav: not a regular file"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct FullDiskPartsCase {
+    const char* name;
+    QStringList options;
+};
+
+class FullDiskPartsTest : public ExportTest,
+                          public testing::WithParamInterface<FullDiskPartsCase> {};
+
+TEST_P(FullDiskPartsTest, LeavesEveryOldPartAndCaptionAsItWas) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("disk"));
+    const SmallDisk disk(Path("disk"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no private mount namespace (" << std::strerror(errno) << "): needs root";
+    // About 110 KiB of sound in ten parts at 8000 Hz, next to the old files: the first
+    // parts fit on the 64 KiB disk, the later ones do not.
+    WriteFile("text.txt", QByteArray("EE\n").repeated(10));
+    for (const QString& name : OldExport)
+        WriteFile("disk/" + name, name.toUtf8());
+    const QStringList before = QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden);
+
+    const Result result = Run(
+        QStringList{"--export", "disk/lesson.wav", "--rate", "8000", "--wpm", "20", "text.txt"} +
+        GetParam().options);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("No space left on device")) << result.err.toStdString();
+    EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+    EXPECT_EQ(QDir(Path("disk")).entryList(QDir::AllEntries | QDir::Hidden), before)
+        << "no file is left";
+    for (const QString& name : OldExport)
+        EXPECT_EQ(Bytes(Path("disk/" + name)), name.toUtf8()) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, FullDiskPartsTest,
+                         testing::Values(FullDiskPartsCase{"ByTimeWithCaptions",
+                                                           {"--split-minutes", "0.01",
+                                                            "--captions"}},
+                                         FullDiskPartsCase{"AtMarkers", {"--split-at", "E"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Failures -----------------------------------------------------------------
 
