@@ -124,3 +124,7 @@ double ScreenRecorder::MedianInterval() const {
     std::ranges::nth_element(sorted, sorted.begin() + std::ssize(sorted) / 2);
     return sorted[sorted.size() / 2];
 }
+
+long ScreenRecorder::LateIntervals() const {
+    return std::ranges::count_if(intervals_, [](double interval) { return interval > 0.002; });
+}

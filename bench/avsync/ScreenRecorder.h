@@ -40,9 +40,11 @@ class ScreenRecorder {
     // When the played text changed, between `start` and `end`.
     std::vector<double> TextChanges(double start, double end) const;
 
-    // The polls' rhythm: the median and the largest interval, seconds.
+    // The polls' rhythm: the median and the largest interval, seconds, and how many
+    // intervals were longer than 2 ms.
     double MedianInterval() const;
     double LargestInterval() const { return largestInterval_; }
+    long LateIntervals() const;
 
   private:
     struct Change {

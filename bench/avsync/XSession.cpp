@@ -60,29 +60,41 @@ XSession::~XSession() {
     XCloseDisplay(display_);
 }
 
+namespace {
+
+// The shown window under `parent` (itself included) whose title contains `title`; a
+// window manager, if any, puts the program's window inside a frame of its own.
+Window FindShown(Display* display, Window parent, const std::string& title) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, parent, &attributes) || attributes.map_state != IsViewable)
+        return 0;
+    char* name = nullptr;
+    if (XFetchName(display, parent, &name) && name) {
+        const bool match = std::strstr(name, title.c_str()) != nullptr;
+        XFree(name);
+        if (match)
+            return parent;
+    }
+    Window root = 0, grandparent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, parent, &root, &grandparent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = FindShown(display, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+} // namespace
+
 bool XSession::FindWindow(const std::string& title, double seconds, int& left, int& top) {
     const double until = MonotonicNow() + seconds;
     const Window root = DefaultRootWindow(display_);
     while (MonotonicNow() < until) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display_, root, &rootReturn, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes{};
-            char* name = nullptr;
-            if (XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.map_state == IsViewable && XFetchName(display_, children[i], &name) &&
-                name) {
-                if (std::strstr(name, title.c_str()))
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        if (found) {
+        if (const Window found = FindShown(display_, root, title)) {
             Window child = 0;
             XTranslateCoordinates(display_, found, root, 0, 0, &left, &top, &child);
             XSetInputFocus(display_, found, RevertToPointerRoot, CurrentTime);
@@ -99,27 +111,21 @@ void XSession::Key(unsigned long keysym, bool down) {
                       CurrentTime);
 }
 
-double XSession::Press(const char* key, bool shift, bool alt, bool control) {
-    const KeySym keysym = XStringToKeysym(key);
-    if (shift)
-        Key(XK_Shift_L, true);
-    if (alt)
-        Key(XK_Alt_L, true);
-    if (control)
-        Key(XK_Control_L, true);
+double XSession::Press(const char* key, Modifier modifier) {
+    const KeySym held = modifier == Modifier::Shift ? XK_Shift_L
+                        : modifier == Modifier::Alt ? XK_Alt_L
+                                                    : XK_Control_L;
+    if (modifier != Modifier::Plain)
+        Key(held, true);
     XSync(display_, False);
     const double before = MonotonicNow();
-    Key(keysym, true);
+    Key(XStringToKeysym(key), true);
     XSync(display_, False);
     const double after = MonotonicNow();
     longestPress_ = std::max(longestPress_, after - before);
-    Key(keysym, false);
-    if (control)
-        Key(XK_Control_L, false);
-    if (alt)
-        Key(XK_Alt_L, false);
-    if (shift)
-        Key(XK_Shift_L, false);
+    Key(XStringToKeysym(key), false);
+    if (modifier != Modifier::Plain)
+        Key(held, false);
     XSync(display_, False);
     return (before + after) / 2;
 }
@@ -134,7 +140,8 @@ void XSession::Click(int x, int y) {
 void XSession::Type(const std::string& text) {
     for (char c : text) {
         const char name[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(c))), 0};
-        Press(c == ' ' ? "space" : name, std::isupper(static_cast<unsigned char>(c)) != 0);
+        Press(c == ' ' ? "space" : name,
+              std::isupper(static_cast<unsigned char>(c)) ? Modifier::Shift : Modifier::Plain);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -42,9 +42,10 @@ class XSession {
     // gives it the keyboard and returns its client area's top-left on the screen.
     bool FindWindow(const std::string& title, double seconds, int& left, int& top);
 
-    // Presses `key` with the modifiers held (`shift`, `alt`, `control`), and releases
-    // them; returns the time the press reached the server.
-    double Press(const char* key, bool shift = false, bool alt = false, bool control = false);
+    enum class Modifier { Plain, Shift, Alt, Control };
+    // Presses `key` (an X key name) with `modifier` held, and releases both; returns
+    // the time the press reached the server.
+    double Press(const char* key, Modifier modifier = Modifier::Plain);
     // Clicks the left button at a point of the screen.
     void Click(int x, int y);
     // Types `text` (letters and spaces).

@@ -121,8 +121,10 @@ class Bench {
     void Sleep(double seconds) {
         WaitFor([] { return false; }, seconds);
     }
+    // Whether nothing has sounded for `seconds`, counting from the window's appearance
+    // (the program opens its stream as it starts).
     bool QuietFor(double seconds) const {
-        return MonotonicNow() - capture_.LastSoundAt() > seconds;
+        return MonotonicNow() - std::max(capture_.LastSoundAt(), shownAt_) > seconds;
     }
     void EnterText(const char* text);
     RunResult PlayRun(const std::string& name, const Expected& expected);
@@ -134,6 +136,7 @@ class Bench {
     XSession x_;
     std::unique_ptr<ScreenRecorder> screen_;
     int left_ = 0, top_ = 0;
+    double shownAt_ = 0;
     double nextPoll_ = 0;
 };
 
@@ -157,7 +160,7 @@ bool Bench::WaitFor(const std::function<bool()>& done, double seconds) {
 void Bench::EnterText(const char* text) {
     x_.Click(left_ + InputBoxX, top_ + InputBoxY);
     Sleep(0.05);
-    x_.Press("a", false, false, true);
+    x_.Press("a", XSession::Modifier::Control);
     x_.Type(text);
     Sleep(0.1);
 }
@@ -168,7 +171,7 @@ Bench::RunResult Bench::PlayRun(const std::string& name, const Expected& expecte
     RunResult run;
     run.name = name;
     const int before = capture_.TonesStarted();
-    run.go = x_.Press("g", false, true);
+    run.go = x_.Press("g", XSession::Modifier::Alt);
     run.finished = WaitFor(
         [&] {
             return capture_.TonesStarted() - before >= expected.tones && QuietFor(0.4) &&
@@ -216,7 +219,7 @@ void Bench::ReportRun(const RunResult& run, const Expected& expected, const Edge
         const size_t place = expected.letters[l];
         const double text = letters[l] - rises[static_cast<size_t>(expected.letterTones[l])];
         textSummary.offsets.push_back(text);
-        std::printf("  %c  text %+6.1f   bars", RunText[place], Ms(text));
+        std::printf("  %c  text %+6.1f  bars", RunText[place], Ms(text));
         for (size_t b = 0; b < bars.size(); ++b) {
             const Expected::BarOf& bar = expected.bars[b];
             if (bar.letter != place)
@@ -224,8 +227,10 @@ void Bench::ReportRun(const RunResult& run, const Expected& expected, const Edge
             const auto tone = static_cast<size_t>(bar.tone);
             const double onset = bar.shade == Shade::Gap ? falls[tone] : rises[tone];
             barSummary.offsets.push_back(shown[b] - onset);
-            const char mark = bar.shade == Shade::Gap ? ' ' : bar.shade == Shade::Dot ? '.' : '-';
-            std::printf("  %c%+6.1f", mark, Ms(shown[b] - onset));
+            const char* kind = bar.shade == Shade::Gap   ? "gap"
+                               : bar.shade == Shade::Dot ? "dot"
+                                                         : "dsh";
+            std::printf("  %s %+6.1f", kind, Ms(shown[b] - onset));
         }
         std::printf("\n");
     }
@@ -234,8 +239,8 @@ void Bench::ReportRun(const RunResult& run, const Expected& expected, const Edge
 }
 
 void ReportSummaries(const std::vector<Summary>& summaries) {
-    std::printf("\n%-24s %-12s %5s %9s %9s %8s   %s\n", "", "", "count", "median|o|", "largest|o|",
-                "mean", "goal: median |o| <= 5 ms, every |o| <= 17 ms");
+    std::printf("\n%-36s %5s %11s %12s %7s  %s\n", "picture - onset (ms)", "count", "median |o|",
+                "largest |o|", "mean", "goal: median |o| <= 5, every |o| <= 17");
     for (const Summary& summary : summaries) {
         std::vector<double> magnitudes;
         double sum = 0;
@@ -245,9 +250,9 @@ void ReportSummaries(const std::vector<Summary>& summaries) {
         }
         const double median = Median(magnitudes);
         const double largest = *std::ranges::max_element(magnitudes);
-        std::printf("%-24s %-12s %5zu %9.1f %9.1f %+8.1f   %s\n", summary.run.c_str(),
-                    summary.what.c_str(), summary.offsets.size(), Ms(median), Ms(largest),
-                    Ms(sum / static_cast<double>(summary.offsets.size())),
+        const std::string label = summary.run + ", " + summary.what;
+        std::printf("%-36s %5zu %11.1f %12.1f %+7.1f  %s\n", label.c_str(), summary.offsets.size(),
+                    Ms(median), Ms(largest), Ms(sum / static_cast<double>(summary.offsets.size())),
                     median <= MedianGoal && largest <= LargestGoal ? "met" : "missed");
     }
 }
@@ -268,8 +273,8 @@ void ReportKeys(const std::vector<KeyStroke>& presses, const Edges& edges) {
         {KeyStroke::Resume, "Resume -> tone", true, "<= 50 ms + the rest of the paused step"},
         {KeyStroke::Stop, "Stop -> silence", false, "<= 50 ms"},
     };
-    std::printf("\n%-28s %5s %8s %8s %8s   %s\n", "key -> sound at the server", "count", "median",
-                "least", "most", "goal");
+    std::printf("\n%-36s %5s %11s %12s %7s  %s\n", "key -> sound at the server (ms)", "count",
+                "median", "least", "most", "goal");
     for (const Row& row : rows) {
         std::vector<double> times;
         for (size_t i = 0; i + 1 < presses.size(); ++i) {
@@ -282,12 +287,12 @@ void ReportKeys(const std::vector<KeyStroke>& presses, const Edges& edges) {
                                 presses[i].at);
         }
         if (times.empty()) {
-            std::printf("%-28s     0   (no sound followed)\n", row.label);
+            std::printf("%-36s     0  (no sound followed)\n", row.label);
             continue;
         }
         const double median = Median(times);
         const bool verdict = row.kind != KeyStroke::Resume;
-        std::printf("%-28s %5zu %8.1f %8.1f %8.1f   %s%s\n", row.label, times.size(), Ms(median),
+        std::printf("%-36s %5zu %11.1f %12.1f %7.1f  %s%s\n", row.label, times.size(), Ms(median),
                     Ms(*std::ranges::min_element(times)), Ms(*std::ranges::max_element(times)),
                     row.goal, verdict ? (median <= KeyGoal ? ": met" : ": missed") : "");
     }
@@ -295,16 +300,21 @@ void ReportKeys(const std::vector<KeyStroke>& presses, const Edges& edges) {
 
 void Bench::ReportRig() const {
     const SinkCapture::Figures sink = capture_.RigFigures();
-    std::printf("\nthe rig: screen polled every %.2f ms (longest gap %.1f ms); a key press "
-                "reached the server in at most %.2f ms;\n",
-                Ms(screen_->MedianInterval()), Ms(screen_->LargestInterval()),
+    std::printf("\nThe rig:\n");
+    std::printf("  the screen was read every %.2f ms (%ld gaps over 2 ms, the longest %.1f ms): "
+                "a picture is timed\n  up to one reading late;\n",
+                Ms(screen_->MedianInterval()), screen_->LateIntervals(),
+                Ms(screen_->LargestInterval()));
+    std::printf("  a key press reached the X server within %.2f ms of its time;\n",
                 Ms(x_.LongestPress()));
-    std::printf("  the sink arrived in blocks of %lld frames (%.1f ms) through a %d-byte pipe, "
-                "late against their frames' play times by %.2f ms (median), %.2f ms (99 %%);\n"
-                "  frames lost: %.0f. Tone onsets and ends are half-amplitude crossings, "
-                "placed by frame.\n",
-                sink.typicalFrames, Ms(static_cast<double>(sink.typicalFrames) / Rate),
-                sink.pipeBytes, Ms(sink.medianLate), Ms(sink.p99Late), sink.lostFrames);
+    std::printf(
+        "  the sink's blocks (%lld frames, %.1f ms, through a %d-byte pipe) arrived %.2f ms "
+        "(median),\n  %.2f ms (99th percentile) after their first frame's play time; "
+        "frames are placed by their\n  number from the least lateness of the next "
+        "second; %.0f frames were lost;\n",
+        sink.typicalFrames, Ms(static_cast<double>(sink.typicalFrames) / Rate), sink.pipeBytes,
+        Ms(sink.medianLate), Ms(sink.p99Late), sink.lostFrames);
+    std::printf("  onsets and ends are the tone's half-amplitude crossings.\n");
 }
 
 int Bench::Run() {
@@ -312,6 +322,7 @@ int Bench::Run() {
         std::fprintf(stderr, "av_sync: the program's window did not appear\n");
         return 1;
     }
+    shownAt_ = MonotonicNow();
     screen_ = std::make_unique<ScreenRecorder>(x_.Get(), left_, top_);
     EnterText(RunText);
 
@@ -327,7 +338,7 @@ int Bench::Run() {
     EnterText(KeyText);
     std::vector<KeyStroke> presses;
     const auto press = [&](KeyStroke::Kind kind, const char* key) {
-        presses.push_back({kind, x_.Press(key, false, true)});
+        presses.push_back({kind, x_.Press(key, XSession::Modifier::Alt)});
     };
     const auto tonesSince = [&](int count) -> std::function<bool()> {
         const int before = capture_.TonesStarted();
