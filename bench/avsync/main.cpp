@@ -42,10 +42,35 @@ constexpr double MedianGoal = 0.005, LargestGoal = 0.017, KeyGoal = 0.050;
 // Where the text box and its contents are, in the main window's client area.
 constexpr int InputBoxX = 115, InputBoxY = 54;
 
+// The tones heard, on the clock: where each rose and fell, seconds.
 struct Edges {
-    std::vector<double> rises; // seconds
+    std::vector<double> rises;
     std::vector<double> falls;
+    std::vector<double> breaks; // where a tone broke off for less than BreakLength
 };
+
+// No silence of a run is this short; a shorter one is the output running dry inside a
+// tone (a loaded machine), which is counted and bridged so that the elements still match.
+constexpr double BreakLength = 0.020;
+
+Edges EdgesOf(const ToneEdges& found, const SinkCapture& capture, long long first) {
+    Edges edges;
+    const auto time = [&](double frame) {
+        return capture.TimeOfFrame(static_cast<double>(first) + frame);
+    };
+    for (size_t i = 0; i < found.rises.size(); ++i) {
+        const double rise = time(found.rises[i]);
+        if (!edges.falls.empty() && rise - edges.falls.back() < BreakLength) {
+            edges.breaks.push_back(edges.falls.back());
+            edges.falls.pop_back();
+        } else {
+            edges.rises.push_back(rise);
+        }
+        if (i < found.falls.size())
+            edges.falls.push_back(time(found.falls[i]));
+    }
+    return edges;
+}
 
 // What a run of a text shows: every bar in order, and the letters that have tones.
 struct Expected {
@@ -198,7 +223,11 @@ void Bench::ReportRun(const RunResult& run, const Expected& expected, const Edge
     const std::vector<double> letters = screen_->TextChanges(run.go, run.end);
     const std::vector<double> rises = Within(edges.rises, run.go, run.end);
     const std::vector<double> falls = Within(edges.falls, run.go, run.end);
-    std::printf("\n%s\n", run.name.c_str());
+    const size_t breaks = Within(edges.breaks, run.go, run.end).size();
+    std::printf("\n%s", run.name.c_str());
+    if (breaks)
+        std::printf(" (the sound broke off inside a tone %zu times, for less than 20 ms)", breaks);
+    std::printf("\n");
     bool coloured = bars.size() == expected.bars.size();
     for (size_t i = 0; coloured && i < bars.size(); ++i)
         coloured = bars[i].shade == expected.bars[i].shade;
@@ -368,11 +397,7 @@ int Bench::Run() {
     long long first = 0;
     const std::vector<float> frames = capture_.Frames(runs.front().go - 1, MonotonicNow(), first);
     const ToneEdges found = FindToneEdges(frames, Rate, ToneHz);
-    Edges edges;
-    for (double f : found.rises)
-        edges.rises.push_back(capture_.TimeOfFrame(static_cast<double>(first) + f));
-    for (double f : found.falls)
-        edges.falls.push_back(capture_.TimeOfFrame(static_cast<double>(first) + f));
+    const Edges edges = EdgesOf(found, capture_, first);
 
     std::printf("Picture against sound: \"%s\" at 20 wpm (a dot of 60 ms, a %g Hz tone)\n", RunText,
                 ToneHz);
