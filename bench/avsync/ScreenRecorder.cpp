@@ -58,12 +58,18 @@ void ScreenRecorder::Poll() {
         }
     }
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    const std::uint32_t background = text_->Pixel(0, 0);
+    bool ink = false;
     for (int y = 0; y < text_->Height(); ++y)
-        for (int x = 0; x < text_->Width(); ++x)
+        for (int x = 0; x < text_->Width(); ++x) {
             hash = (hash ^ text_->Pixel(x, y)) * 1099511628211ull;
+            ink = ink || text_->Pixel(x, y) != background;
+        }
+    // Emptying the box at Go is no letter; a letter with a tone always leaves ink.
     if (hash != textHash_) {
         textHash_ = hash;
-        textChanges_.push_back(at);
+        if (ink)
+            textChanges_.push_back(at);
     }
     if (lastPoll_ > 0) {
         intervals_.push_back(at - lastPoll_);

@@ -37,7 +37,7 @@ class ScreenRecorder {
     // leaves a bar where the last run had the same one unchanged).
     std::vector<double> Appearances(const std::vector<Bar>& bars, const std::vector<Shade>& row,
                                     double start, double end) const;
-    // When the played text changed, between `start` and `end`.
+    // When the played text changed to a text with ink, between `start` and `end`.
     std::vector<double> TextChanges(double start, double end) const;
 
     // The polls' rhythm: the median and the largest interval, seconds, and how many

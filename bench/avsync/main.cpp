@@ -49,9 +49,10 @@ struct Edges {
     std::vector<double> breaks; // where a tone broke off for less than BreakLength
 };
 
-// No silence of a run is this short; a shorter one is the output running dry inside a
-// tone (a loaded machine), which is counted and bridged so that the elements still match.
-constexpr double BreakLength = 0.020;
+// Half the shortest silence of a run (a dot, 60 ms): a shorter one is the output running
+// dry inside a tone (a loaded machine), which is counted and bridged so that the elements
+// still match.
+constexpr double BreakLength = 0.030;
 
 Edges EdgesOf(const ToneEdges& found, const SinkCapture& capture, long long first) {
     Edges edges;
@@ -226,7 +227,8 @@ void Bench::ReportRun(const RunResult& run, const Expected& expected, const Edge
     const size_t breaks = Within(edges.breaks, run.go, run.end).size();
     std::printf("\n%s", run.name.c_str());
     if (breaks)
-        std::printf(" (the sound broke off inside a tone %zu times, for less than 20 ms)", breaks);
+        std::printf(" (the sound broke off inside a tone %zu times, for less than %.0f ms)", breaks,
+                    Ms(BreakLength));
     std::printf("\n");
     bool coloured = bars.size() == expected.bars.size();
     for (size_t i = 0; coloured && i < bars.size(); ++i)
@@ -240,6 +242,11 @@ void Bench::ReportRun(const RunResult& run, const Expected& expected, const Edge
                     bars.size(), expected.bars.size(), coloured ? "yes" : "no", rises.size(),
                     falls.size(), expected.tones, letters.size(), expected.letters.size(),
                     run.finished ? "" : "; the run did not end in 20 s");
+        std::printf("  the tones heard (onset after Go, length, ms):");
+        for (size_t i = 0; i < rises.size(); ++i)
+            std::printf(" %.0f/%.0f", Ms(rises[i] - run.go),
+                        i < falls.size() ? Ms(falls[i] - rises[i]) : NAN);
+        std::printf("\n");
         return;
     }
     Summary barSummary{run.name, "bars", {}};
