@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +15,7 @@ double MonotonicNow();
 // A pipe sink paced by the system clock writes each block at the moment its first
 // frame is due to play, and never ahead of that: a frame's play time is its block's
 // arrival time plus its place in the block. Blocks that arrive late (the reader or the
-// server was held up) are placed by their frames' numbers from the blocks around them.
+// server was held up) are placed by their frames' numbers from the blocks that follow.
 // The pipe keeps its usual size, so that such a hold-up loses nothing.
 class SinkCapture {
   public:
