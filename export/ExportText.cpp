@@ -1,10 +1,10 @@
 #include "ExportText.h"
 
 #include "ExportProgress.h"
+#include "OutputFile.h"
 #include "PartExport.h"
 #include "RemoveOnSignal.h"
 #include "RunPlan.h"
-#include "SoundFileOutput.h"
 #include "files/TextFiles.h"
 #include "platform/FrameworkError.h"
 #include "settings/SettingsStore.h"

@@ -12,19 +12,19 @@ namespace {
 const std::array<OutputFormat, 5> Formats = {{
     // Plain WAV with the PCM format tag, which every reader takes; RF64 past 4 GiB
     // (SoundFileFormat).
-    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
-    {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+    {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, Encoder::SoundFile},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Encoder::SoundFile},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, Encoder::SoundFile},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, Encoder::SoundFile},
+    {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, Encoder::Lame},
 }};
 
 constexpr std::array<int, 5> OpusRates = {8000, 12000, 16000, 24000, 48000};
 constexpr std::array<int, 9> Mp3Rates = {8000,  11025, 12000, 16000, 22050,
                                          24000, 32000, 44100, 48000};
 
-// The encoders that take only some rates: libsndfile's own check lets the others through,
-// and they would fail only once the whole text has been read.
+// The encoders that take only some rates: they would fail only once the whole text has
+// been read.
 struct RateList {
     int subtype;
     const char* name;
@@ -89,6 +89,8 @@ QString RateProblem(const OutputFormat& format, int rate) {
         if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == list.subtype &&
             std::find(list.rates.begin(), list.rates.end(), rate) == list.rates.end())
             return RateListText(list);
+    if (format.encoder != Encoder::SoundFile)
+        return {};
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;

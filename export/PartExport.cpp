@@ -2,7 +2,8 @@
 
 #include "EncodeThread.h"
 #include "OfflineKeying.h"
-#include "SoundFileOutput.h"
+#include "OutputFile.h"
+#include "SoundOutput.h"
 #include "platform/FrameworkError.h"
 #include "sound/Mixer.h"
 #include "sound/WaveFile.h"
@@ -56,21 +57,22 @@ CompleteFiles ExportPart(const ExportRun& run, size_t number) {
 
     const QString path =
         request.split ? PartPath(request.output, static_cast<int>(number) + 1) : request.output;
-    SoundFileOutput output(path, request.format, request.rate, part.end - part.start);
+    const std::unique_ptr<SoundOutput> output =
+        OpenSoundOutput(path, request.format, request.rate, part.end - part.start);
     ExportTags tags = request.tags;
     if (request.split)
         tags.track = QString::number(number + 1);
-    output.SetTags(tags);
+    output->SetTags(tags);
     if (const std::optional<double> quality =
             request.quality ? request.quality : DefaultQuality(request.format))
-        output.SetQuality(*quality);
+        output->SetQuality(*quality);
     // Written before the sound is encoded: captions that cannot be written end the
     // export at once.
     CompleteFiles files;
     if (request.captions)
         files = PartCaptions(run, part, path);
 
-    EncodeThread encoder([&output](std::span<const float> block) { output.Write(block); });
+    EncodeThread encoder([&output](std::span<const float> block) { output->Write(block); });
     std::int64_t rendered = first;
     OfflineKeying keyer(
         *mixer, *tone->buffer, origin, lead.elapsed, [&](std::span<const float> block) {
@@ -112,6 +114,6 @@ CompleteFiles ExportPart(const ExportRun& run, size_t number) {
     keyer.MoveTo(part.end);
     keyer.Finish();
     encoder.Finish();
-    files.insert(files.begin(), output.Complete());
+    files.insert(files.begin(), output->Complete());
     return files;
 }

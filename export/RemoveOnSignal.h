@@ -32,6 +32,7 @@ class WatchedReplacement {
     WatchedReplacement& operator=(const WatchedReplacement&) = delete;
 
     FileReplacement& File() { return *file_; }
+    const FileReplacement& File() const { return *file_; }
     // The path the file replaces, as given.
     const QString& Path() const { return path_; }
 

@@ -1,8 +1,8 @@
 #include "SoundFileOutput.h"
 
+#include "OutputFile.h"
 #include "platform/FrameworkError.h"
 
-#include <algorithm>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,27 +43,9 @@ SF_VIRTUAL_IO CheckedIo = {Length, Seek, Read, Write, Tell};
 
 } // namespace
 
-QString ReplaceFailureMessage(const QString& path, const ReplaceStatus& status) {
-    const QString what = status == ReplaceStatus::WriteFailed
-                             ? QStringLiteral("Cannot write file")
-                             : QStringLiteral("Cannot create file");
-    return QStringLiteral("%1 %2: %3").arg(what, path, status.Reason());
-}
-
-std::unique_ptr<WatchedReplacement> CompleteFile(const QString& path, QByteArrayView bytes) {
-    auto file = std::make_unique<WatchedReplacement>(path);
-    file->File().Write(bytes);
-    if (const ReplaceStatus status = file->File().Complete(); status != ReplaceStatus::Replaced)
-        throw FrameworkError(ReplaceFailureMessage(path, status));
-    return file;
-}
-
 SoundFileOutput::SoundFileOutput(const QString& path, const OutputFormat& format, int rate,
                                  long long frames)
-    : path_(path), format_(format.soundFileFormat),
-      file_(std::make_unique<WatchedReplacement>(path)) {
-    if (file_->File().Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(ReplaceFailureMessage(path_, file_->File().Status()));
+    : path_(path), file_(CreateOutputFile(path)) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -80,14 +62,12 @@ void SoundFileOutput::Closer::operator()(sf_private_tag* sound) const {
 }
 
 void SoundFileOutput::SetTags(const ExportTags& tags) {
-    // libsndfile writes an MP3's tags as ID3v1, whose text is Latin-1.
-    const bool latin1 = (format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const std::pair<int, const QString&> strings[] = {{SF_STR_TITLE, tags.title},
                                                       {SF_STR_ARTIST, tags.artist},
                                                       {SF_STR_ALBUM, tags.album},
                                                       {SF_STR_TRACKNUMBER, tags.track}};
     for (const auto& [type, text] : strings) {
-        const QByteArray bytes = latin1 ? text.toLatin1() : text.toUtf8();
+        const QByteArray bytes = text.toUtf8();
         if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)
             Fail();
     }
@@ -96,10 +76,6 @@ void SoundFileOutput::SetTags(const ExportTags& tags) {
 void SoundFileOutput::SetQuality(double quality) {
     // libsndfile's compression level runs the other way, from 0 (best) to 1 (smallest).
     double level = 1 - quality / 10;
-    // libsndfile's MP3 encoder fails on the first write at level 1 and makes the same file
-    // at any level just below it.
-    if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
-        level = std::min(level, 0.99);
     if (sf_command(sound_.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
         Fail();
 }
@@ -115,15 +91,12 @@ std::unique_ptr<WatchedReplacement> SoundFileOutput::Complete() {
     const int closed = sf_close(sound_.release());
     if (closed != 0 || file_->File().Status() != ReplaceStatus::Replaced)
         Fail();
-    if (const ReplaceStatus status = file_->File().Complete(); status != ReplaceStatus::Replaced)
-        throw FrameworkError(ReplaceFailureMessage(path_, status));
-    return std::move(file_);
+    return CompleteOutputFile(std::move(file_));
 }
 
 void SoundFileOutput::Fail() {
     // A failed write is the cause whatever the encoder made of it.
-    if (file_->File().Status() != ReplaceStatus::Replaced)
-        throw FrameworkError(ReplaceFailureMessage(path_, file_->File().Status()));
+    ThrowIfWriteFailed(*file_);
     const QString reason = QString::fromUtf8(sf_strerror(sound_.get()));
     throw FrameworkError(QStringLiteral("Failed to encode %1: %2").arg(path_, reason));
 }

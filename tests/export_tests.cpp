@@ -684,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct KindCase {
     const char* extension;
     int rate;
-    double lengthTolerance; // frames a lossy encoder may add or drop
+    double lengthTolerance; // frames an encoder may add or drop
 };
 
 class OutputKindTest : public ExportTest, public testing::WithParamInterface<KindCase> {};
@@ -712,8 +712,44 @@ TEST_P(OutputKindTest, DecodesBackToTheRunsLengthAndTheTonesPitch) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
                          testing::Values(KindCase{"wav", 48000, 0}, KindCase{"flac", 44100, 0},
                                          KindCase{"ogg", 22050, 0}, KindCase{"opus", 48000, 0},
-                                         KindCase{"mp3", 44100, 1152}),
+                                         KindCase{"mp3", 44100, 0}),
                          [](const auto& row) { return std::string(row.param.extension); });
+
+class Mp3TimingTest : public ExportTest, public testing::WithParamInterface<int> {};
+
+// The encoder's delay and padding, recorded in the LAME tag, are taken off again by a
+// decoder that reads it (libsndfile through mpg123): the MP3 decodes to the WAV's length
+// to the sample, with every edge where the WAV has it within a millisecond, the step of
+// the captions. Coding moves an edge by up to 0.47 ms (44100 Hz; 0.29 ms at 48000 Hz,
+// 0.08 ms at 22050 Hz).
+TEST_P(Mp3TimingTest, DecodesToTheWavsLengthAndEdges) {
+    const int rate = GetParam();
+    WriteFile("text.txt", "PARIS CQ 5NN TEST");
+    for (const char* name : {"timing.wav", "timing.mp3"})
+        ASSERT_EQ(Run({"--export", name, "--wpm", "25", "--rate", QString::number(rate), "--quiet",
+                       "text.txt"})
+                      .status,
+                  0)
+            << name;
+    const Decoded wav = Decode(Path("timing.wav"));
+    const Decoded mp3 = Decode(Path("timing.mp3"));
+    ASSERT_EQ(mp3.rate, rate);
+    EXPECT_EQ(mp3.samples.size(), wav.samples.size());
+    const ToneEdges wavEdges = FindToneEdges(wav.samples, rate, 700);
+    const ToneEdges mp3Edges = FindToneEdges(mp3.samples, rate, 700);
+    ASSERT_EQ(mp3Edges.rises.size(), wavEdges.rises.size());
+    ASSERT_EQ(mp3Edges.falls.size(), wavEdges.falls.size());
+    ASSERT_FALSE(wavEdges.rises.empty());
+    double worst = 0;
+    for (size_t i = 0; i < wavEdges.rises.size(); ++i) {
+        worst = std::max(worst, std::abs(mp3Edges.rises[i] - wavEdges.rises[i]));
+        worst = std::max(worst, std::abs(mp3Edges.falls[i] - wavEdges.falls[i]));
+    }
+    EXPECT_LE(worst, rate / 1000.0) << "the edge that moved most, in frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Mp3TimingTest, testing::Values(48000, 44100, 22050, 8000),
+                         [](const auto& row) { return std::to_string(row.param) + "Hz"; });
 
 TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
     WriteFile("paris.txt", "PARIS");
@@ -772,41 +808,42 @@ TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
     EXPECT_EQ(SoundFileFormat(flac, 192000LL * 3600 * 6), flac.soundFileFormat);
 }
 
-struct TagCase {
-    const char* extension;
-    bool latin1; // the kind's tags hold Latin-1 text (an MP3's ID3v1)
-};
+class TagsTest : public ExportTest, public testing::WithParamInterface<const char*> {};
 
-class TagsTest : public ExportTest, public testing::WithParamInterface<TagCase> {};
+// A title beyond Latin-1, which an MP3's ID3v2 tag keeps in UTF-16.
+const QString LessonTitle =
+    QString::fromUtf8("Lesson 1: \u00c9l\u00e8ves, \u0423\u0440\u043e\u043a");
 
 TEST_P(TagsTest, TitleArtistAndAlbumReadBack) {
-    const TagCase& c = GetParam();
     WriteFile("paris.txt", "PARIS");
-    const QString name = QStringLiteral("paris.") + c.extension;
-    const QString title = QString::fromUtf8("Lesson 1: \u00c9l\u00e8ves");
-    const Result result = Run({"--export", name, "--title", title, "--artist", "Sindrel", "--album",
-                               "Morse course", "paris.txt"});
+    const QString name = QStringLiteral("paris.") + GetParam();
+    const Result result = Run({"--export", name, "--title", LessonTitle, "--artist", "Sindrel",
+                               "--album", "Morse course", "paris.txt"});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     SF_INFO info{};
     SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
-    const auto tag = [&](int type) {
-        const char* text = sf_get_string(file, type);
-        return text == nullptr ? QString()
-               : c.latin1      ? QString::fromLatin1(text)
-                               : QString::fromUtf8(text);
-    };
-    EXPECT_EQ(tag(SF_STR_TITLE), title);
+    const auto tag = [&](int type) { return QString::fromUtf8(sf_get_string(file, type)); };
+    EXPECT_EQ(tag(SF_STR_TITLE), LessonTitle);
     EXPECT_EQ(tag(SF_STR_ARTIST), "Sindrel");
     EXPECT_EQ(tag(SF_STR_ALBUM), "Morse course");
     sf_close(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TagsTest,
-                         testing::Values(TagCase{"wav", false}, TagCase{"flac", false},
-                                         TagCase{"ogg", false}, TagCase{"opus", false},
-                                         TagCase{"mp3", true}),
-                         [](const auto& row) { return std::string(row.param.extension); });
+INSTANTIATE_TEST_SUITE_P(Kinds, TagsTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
+                         [](const auto& row) { return std::string(row.param); });
+
+TEST_F(ExportTest, AnMp3CarriesItsTagsAsId3v2InUtf16Only) {
+    WriteFile("paris.txt", "PARIS");
+    ASSERT_EQ(Run({"--export", "paris.mp3", "--title", LessonTitle, "paris.txt"}).status, 0);
+    const QByteArray bytes = Bytes(Path("paris.mp3"));
+    EXPECT_TRUE(bytes.startsWith("ID3")) << "an ID3v2 tag leads the file";
+    const QByteArray title =
+        QByteArray("\xff\xfe", 2) +
+        QByteArray(reinterpret_cast<const char*>(LessonTitle.utf16()), LessonTitle.size() * 2);
+    EXPECT_TRUE(bytes.contains(title)) << "the title in UTF-16 after its byte order mark";
+    EXPECT_NE(bytes.right(128).left(3), "TAG") << "no ID3v1 tag, which would cut the title";
+}
 
 TEST_F(ExportTest, TheSameTextGivesTheSameBytes) {
     WriteFile("text.txt", "CQ CQ DE SINDREL 599 TU\nThe quick brown fox.");

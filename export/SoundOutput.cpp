@@ -1,0 +1,11 @@
+#include "SoundOutput.h"
+
+#include "Mp3Output.h"
+#include "SoundFileOutput.h"
+
+std::unique_ptr<SoundOutput> OpenSoundOutput(const QString& path, const OutputFormat& format,
+                                             int rate, long long frames) {
+    if (format.encoder == Encoder::Lame)
+        return std::make_unique<Mp3Output>(path, rate);
+    return std::make_unique<SoundFileOutput>(path, format, rate, frames);
+}
