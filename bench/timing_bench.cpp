@@ -78,8 +78,8 @@ Expected ExpectedLengths(const std::u32string& text, const Preset& p) {
     return e;
 }
 
-// The tone's buffer as the run sees it, counting the tones started, so that a stall
-// can be matched to the silence it falls in.
+// The tone's buffer as the run sees it, counting the tones sent, so that a stall can be
+// matched to the silence it falls in: the one before the next tone to be sent.
 class CountingBuffer : public SoundBuffer {
   public:
     explicit CountingBuffer(std::shared_ptr<SoundBuffer> inner) : inner_(std::move(inner)) {}
@@ -89,6 +89,7 @@ class CountingBuffer : public SoundBuffer {
         return inner_->Play(flags, at, length);
     }
     bool Stop() override { return inner_->Stop(); }
+    bool CancelFrom(const ScheduledTime& from) override { return inner_->CancelFrom(from); }
     bool SetVolume(int hundredths) override { return inner_->SetVolume(hundredths); }
     bool SetFrequency(std::uint32_t hertz) override { return inner_->SetFrequency(hertz); }
     Clock::TimePoint HeardAt(const ScheduledTime& at) const override { return inner_->HeardAt(at); }

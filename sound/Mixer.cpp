@@ -108,6 +108,11 @@ class MixerBuffer : public SoundBuffer {
         return mixer_->Send(command);
     }
     bool Stop() override { return mixer_->Send(Make(Mixer::Command::Stop, 0)); }
+    bool CancelFrom(const ScheduledTime& from) override {
+        Mixer::Command command = Make(Mixer::Command::Cancel, 0);
+        command.at = from;
+        return mixer_->Send(command);
+    }
     bool SetVolume(int hundredths) override {
         if (hundredths < -10000 || hundredths > 0)
             return false;
@@ -248,6 +253,10 @@ void Mixer::Schedule(Command command) {
         Finish(command);
         voice.lastFrame = renderedFrames_;
         return;
+    case Command::Cancel:
+        CancelFrom(command);
+        Finish(command);
+        return;
     case Command::Volume:
     case Command::Frequency:
         // After what the voice already has scheduled, so a sounding tone keeps its pitch.
@@ -349,6 +358,30 @@ void Mixer::CancelScheduled(Voice& voice) {
     voice.scheduled = 0;
 }
 
+void Mixer::CancelFrom(const Command& cancel) {
+    Voice& voice = *cancel.voice;
+    const ScheduledTime& from = *cancel.at;
+    // Only a schedule placed has plays to cancel, and it maps any of its times to frames
+    // from the last one placed.
+    if (!voice.placed || from.schedule != voice.schedule)
+        return;
+    const std::int64_t frame =
+        std::llround(voice.lastTimeFrame + Seconds(from.at - voice.lastTime) * rate_);
+    // Settings placed before the frame went ahead of the first cancelled play; they
+    // change nothing that sounds, as the play before it has ended there.
+    std::erase_if(pending_, [&](const Command& c) {
+        if (c.voice != &voice || c.frame < frame)
+            return false;
+        --voice.scheduled;
+        Finish(c);
+        return true;
+    });
+    // Too late for the first of them: it sounds, and now falls silent.
+    if (frame < renderedFrames_)
+        Apply(cancel);
+    voice.lastFrame = std::min(voice.lastFrame, std::max(frame, renderedFrames_));
+}
+
 void Mixer::Finish(const Command& command) {
     if (!command.own)
         outstanding_.fetch_sub(1, std::memory_order_acq_rel);
@@ -376,6 +409,7 @@ void Mixer::Apply(const Command& command) {
         voice.main.step = step();
         break;
     case Command::Stop:
+    case Command::Cancel: // of a play already sounding
         fadeOut();
         break;
     case Command::Volume:

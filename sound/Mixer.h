@@ -74,7 +74,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     struct Samples;
     struct Voice;
     struct Command {
-        enum Kind { Play, Stop, Volume, Frequency } kind = Play;
+        enum Kind { Play, Stop, Cancel, Volume, Frequency } kind = Play;
         Voice* voice = nullptr;
         std::optional<ScheduledTime> at;
         std::optional<Clock::Duration> length; // a play's own stop
@@ -93,6 +93,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     void Schedule(Command command);
     std::int64_t PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at);
     void CancelScheduled(Voice& voice);
+    void CancelFrom(const Command& cancel);
     void Finish(const Command& command);
     void Apply(const Command& command);
     void RenderSegment(float* out, int frames);

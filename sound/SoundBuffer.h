@@ -23,6 +23,9 @@ class SoundBuffer {
     // Silences at once (with a short fade), rewinds to the first sample and cancels
     // what the buffer had scheduled.
     virtual bool Stop() = 0;
+    // Cancels the plays of `from`'s schedule placed at or after `from`, with their stops
+    // and the settings sent ahead of them, and leaves what sounds before it as it is.
+    virtual bool CancelFrom(const ScheduledTime& from) = 0;
     // Volume in hundredths of a decibel, -10000 to 0; false when out of range.
     virtual bool SetVolume(int hundredthsOfDecibel) = 0;
     // Playback rate in Hz, 100 to 200,000, or 0 for the buffer's own rate; false (and

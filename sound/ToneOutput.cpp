@@ -61,6 +61,12 @@ bool ToneOutput::StopSoundSlot(int voice) {
     return true;
 }
 
+bool ToneOutput::CancelSoundSlot(int voice, const ScheduledTime& from) {
+    if (SoundBuffer* buffer = Voice(voice))
+        buffer->CancelFrom(from);
+    return true;
+}
+
 Clock::TimePoint ToneOutput::HeardAt(int voice, const ScheduledTime& at) const {
     const SoundBuffer* buffer = Voice(voice);
     return buffer ? buffer->HeardAt(at) : at.at;

@@ -41,6 +41,9 @@ class ToneOutput {
     bool SetSoundFrequency(int voice, std::uint32_t hertz);
     // Stops and rewinds the voice at once, cancelling what it had scheduled; always true.
     bool StopSoundSlot(int voice);
+    // Cancels the voice's plays at or after `from` on its schedule, leaving what sounds
+    // before it; always true.
+    bool CancelSoundSlot(int voice, const ScheduledTime& from);
     // When the moment `at` of one of the voice's schedules reaches the output; `at`
     // itself for a handle that names no voice.
     Clock::TimePoint HeardAt(int voice, const ScheduledTime& at) const;

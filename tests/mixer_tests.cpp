@@ -244,6 +244,44 @@ TEST_F(MixerTest, StopSilencesAtOnceAndCancelsWhatWasScheduled) {
     EXPECT_EQ(Tones(), (std::vector<Tone>{{0, 1024}}));
 }
 
+TEST_F(MixerTest, ACancelDropsThePlaysFromItsTimeOnAndLeavesWhatComesBefore) {
+    // A at 0 ms and B at 100 ms, 40 ms each, C at 200 ms for 100 ms: frames 0, 4800 and
+    // 9600. Each case cancels from a time, after rendering so far, and may send a
+    // 20 ms tone for that time again.
+    struct Case {
+        const char* name;
+        std::int64_t renderedBefore;
+        ScheduledTime from;
+        bool sendAgain;
+        std::vector<Tone> tones;
+    };
+    const std::vector<Case> cases = {
+        {"from B, sent again in its place", 1024, At(100), true, {{0, 1920}, {4800, 960}}},
+        {"from C: A and B stay", 1024, At(200), false, {{0, 1920}, {4800, 1920}}},
+        {"B already sounds: it falls silent", 5120, At(100), false, {{0, 1920}, {4800, 320}}},
+        {"another schedule's time cancels nothing",
+         1024,
+         At(100, 2),
+         false,
+         {{0, 1920}, {4800, 1920}, {9600, 4800}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMixer();
+        auto buffer = HalfScale();
+        buffer->Play(0, At(0), Ms(40));
+        buffer->Play(0, At(100), Ms(40));
+        buffer->Play(0, At(200), Ms(100));
+        RenderTo(c.renderedBefore);
+        ASSERT_TRUE(buffer->CancelFrom(c.from));
+        if (c.sendAgain)
+            buffer->Play(0, c.from, Ms(20));
+        RenderTo(30000);
+        EXPECT_EQ(Tones(), c.tones);
+        EXPECT_TRUE(mixer->Idle()) << "every request applied or dropped";
+    }
+}
+
 TEST_F(MixerTest, FrequencyScalesThePitch) {
     MakeMixer();
     std::vector<std::int16_t> sine(Rate);

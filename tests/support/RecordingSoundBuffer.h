@@ -11,10 +11,11 @@
 class RecordingSoundBuffer : public SoundBuffer {
   public:
     struct Request {
-        std::string what; // "play" or "stop"
+        std::string what; // "play", "stop" or "cancel"
         std::optional<ScheduledTime> at;
         std::optional<Clock::Duration> length;
         std::uint32_t frequency = 0;
+        Clock::TimePoint sentAt = AppClock().Now();
     };
 
     bool Play(std::uint32_t, std::optional<ScheduledTime> at,
@@ -24,6 +25,10 @@ class RecordingSoundBuffer : public SoundBuffer {
     }
     bool Stop() override {
         requests.push_back({"stop", std::nullopt, std::nullopt, frequency});
+        return true;
+    }
+    bool CancelFrom(const ScheduledTime& from) override {
+        requests.push_back({"cancel", from, std::nullopt, frequency});
         return true;
     }
     Clock::TimePoint HeardAt(const ScheduledTime& at) const override { return at.at + latency; }
