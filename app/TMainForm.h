@@ -44,9 +44,9 @@ class TMainForm : public QWidget, public SettingsHost {
     // Starts keying one character, with the settings of the moment: its steps follow
     // one another on the run's timer.
     void PlayLetter(char32_t letter);
-    // Sends the tone at `pitch` Hz for `duration` ms to the output at the run's current
-    // time on its schedule (at once outside a run), unless sound is unavailable.
-    void PlayTone(int pitch, int duration);
+    // Sends the tone at `pitch` Hz for `duration` ms to the output, to start at `at` on
+    // the run's schedule (none: at once), unless sound is unavailable.
+    void PlayTone(int pitch, int duration, std::optional<ScheduledTime> at);
     // The pitch preview: at once, on the preview's own voice.
     void PreviewTone(int pitch, int duration) override;
     // Paints a bar `width` pixels wide, a line high, at the drawing cursor and moves the
@@ -153,6 +153,15 @@ class TMainForm : public QWidget, public SettingsHost {
 
     // Keys the current letter's steps from the next one on until a timed one.
     void ContinueLetter();
+    // Sends the tones of `steps` from `first` on, the first at `at` and each later one
+    // at its own time, so that the output has them before they are due; without a
+    // time, only the first tone. Returns the step after the last one sent for.
+    size_t SendTones(const std::vector<KeyingStep>& steps, size_t first,
+                     std::optional<ScheduledTime> at);
+    // During the letter pause: the next letter's tones, read as the text and settings
+    // stand now, go to the output ahead of their time; the letter is read again at its
+    // own moment, and what an edit meanwhile changed is sent again then.
+    void SendNextLetterAhead();
     // After the letter's steps: the letter pause, or nothing outside a run.
     void LetterKeyed();
     // After the letter pause: the cursor moves on, the text is read again and the next
@@ -206,9 +215,18 @@ class TMainForm : public QWidget, public SettingsHost {
     };
     std::deque<Heard> heard_;
     ClockTimer heardTimer_;
-    // The letter being keyed and its next step.
+    // The letter being keyed, its next step, and the step before which its tones have
+    // been sent. With a schedule, all of a letter's tones go to the output at its start,
+    // as its settings are read only then.
     std::vector<KeyingStep> letterSteps_;
     size_t nextStep_ = 0;
+    size_t tonesSent_ = 0;
+    // The next letter's steps as sent ahead, and when it starts.
+    struct SentAhead {
+        std::vector<KeyingStep> steps;
+        ScheduledTime start;
+    };
+    std::optional<SentAhead> sentAhead_;
     // What a run reads at Go, and where it is.
     std::shared_ptr<const std::u32string> runText_;
     size_t position_ = 0;

@@ -24,11 +24,30 @@
 void TMainForm::PlayLetter(char32_t letter) {
     letterSteps_ = LetterSteps(letter, SettingsForm->Keying());
     nextStep_ = 0;
+    tonesSent_ = 0;
+    if (sentAhead_) {
+        // The letter was read again just now: tones sent for what it was before an edit
+        // give way to its own.
+        if (sentAhead_->steps == letterSteps_)
+            tonesSent_ = letterSteps_.size();
+        else
+            output_->CancelSoundSlot(ToneBuffer, sentAhead_->start);
+        sentAhead_.reset();
+    }
     ContinueLetter();
 }
 
 void TMainForm::ContinueLetter() {
     while (nextStep_ < letterSteps_.size()) {
+        if (tonesSent_ <= nextStep_) {
+            // Only a tone to come asks the schedule for its time.
+            const bool toneLeft =
+                SoundsLoaded &&
+                std::any_of(letterSteps_.begin() + static_cast<long>(nextStep_), letterSteps_.end(),
+                            [](const KeyingStep& s) { return s.kind == KeyingStep::Kind::Tone; });
+            tonesSent_ = toneLeft ? SendTones(letterSteps_, nextStep_, timeline_.ToneStart())
+                                  : letterSteps_.size();
+        }
         const KeyingStep step = letterSteps_[nextStep_++];
         switch (step.kind) {
         case KeyingStep::Kind::Bar:
@@ -38,7 +57,6 @@ void TMainForm::ContinueLetter() {
             // Without sound a tone takes no time either.
             if (!SoundsLoaded)
                 break;
-            PlayTone(step.pitch, step.amount);
             StepAt(timeline_.Advance(Milliseconds(step.amount)), &TMainForm::ContinueLetter);
             return;
         case KeyingStep::Kind::Pause:
@@ -49,8 +67,39 @@ void TMainForm::ContinueLetter() {
     LetterKeyed();
 }
 
-void TMainForm::PlayTone(int pitch, int duration) {
-    SoundTone(ToneBuffer, pitch, duration, timeline_.ToneStart());
+size_t TMainForm::SendTones(const std::vector<KeyingStep>& steps, size_t first,
+                            std::optional<ScheduledTime> at) {
+    size_t next = first;
+    while (next < steps.size()) {
+        const KeyingStep& step = steps[next++];
+        if (step.kind == KeyingStep::Kind::Tone) {
+            PlayTone(step.pitch, step.amount, at);
+            // Untimed, a tone sounds as soon as it is sent: each waits for its step.
+            if (!at)
+                break;
+        }
+        if (at && step.kind != KeyingStep::Kind::Bar)
+            at->at += Milliseconds(step.amount);
+    }
+    return next;
+}
+
+void TMainForm::SendNextLetterAhead() {
+    const std::shared_ptr<const std::u32string> text = InputText();
+    if (!SoundsLoaded || position_ >= text->size())
+        return;
+    try {
+        std::vector<KeyingStep> steps = LetterSteps((*text)[position_], SettingsForm->Keying());
+        const ScheduledTime start = *timeline_.Current();
+        SendTones(steps, 0, start);
+        sentAhead_ = SentAhead{std::move(steps), start};
+    } catch (const FrameworkError&) {
+        // Reading the letter again at its own moment reports the error as always.
+    }
+}
+
+void TMainForm::PlayTone(int pitch, int duration, std::optional<ScheduledTime> at) {
+    SoundTone(ToneBuffer, pitch, duration, at);
 }
 
 void TMainForm::PreviewTone(int pitch, int duration) {
@@ -132,7 +181,9 @@ void TMainForm::LetterKeyed() {
     if (runState_ != RunState::Playing)
         return;
     ShowWhenHeard([this] { RichEdit2->moveCursor(QTextCursor::End); });
-    StepAt(timeline_.Advance(Milliseconds(letterPause_)), &TMainForm::NextLetter);
+    const Clock::TimePoint next = timeline_.Advance(Milliseconds(letterPause_));
+    SendNextLetterAhead();
+    StepAt(next, &TMainForm::NextLetter);
 }
 
 void TMainForm::NextLetter() {
@@ -235,6 +286,8 @@ void TMainForm::HaltRun() {
     pendingStep_ = nullptr;
     letterSteps_.clear();
     nextStep_ = 0;
+    tonesSent_ = 0;
+    sentAhead_.reset();
     if (runState_ != RunState::Idle)
         playedText_->Flush();
     // The sounding tone falls silent with its usual fade, and what was scheduled after
@@ -273,8 +326,12 @@ void TMainForm::PauseBtnClick() {
                           ? std::max(runTimer_.Deadline() - AppClock().Now(), Clock::Duration{})
                           : Clock::Duration{};
         runTimer_.Stop();
+        // What was sent ahead is cancelled with the sounding tone, and sent again on
+        // Resume from the step in progress on.
         if (SoundsLoaded)
             output_->StopSoundSlot(ToneBuffer);
+        tonesSent_ = nextStep_;
+        sentAhead_.reset();
         timeline_.Stop();
         playedText_->Flush();
         PauseBtn->setText(QStringLiteral("&Resume"));

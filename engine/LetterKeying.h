@@ -43,6 +43,8 @@ struct KeyingStep {
     int amount = 0; // a bar's width in pixels, a tone's or a pause's length in ms
     Colour colour = 0;
     int pitch = 0; // a tone's, in Hz
+
+    bool operator==(const KeyingStep&) const = default;
 };
 
 // The steps KeyLetter takes for `letter`, so that a run can take them one timer at a

@@ -132,13 +132,18 @@ TEST_F(RunTest, PauseSilencesAtOnceAndResumePlaysTheRestOfTheStep) {
               (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
                                     "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
     EXPECT_EQ(statuses[2].ms, 10);
-    // The dot of "a" is cut at the pause; after Resume the 30 ms left of it pass in
-    // silence, then the gap, and the dash sounds on a new schedule.
+    // Both tones of "a" went out at its start. The dot is cut at the pause and the dash
+    // cancelled with it; after Resume the 30 ms left of the dot pass in silence, then
+    // the gap, and the dash is sent again on a new schedule.
     const Clock::TimePoint origin = clock.Now() - clock.Elapsed();
-    ASSERT_EQ(tone->requests.size(), 7u);
-    EXPECT_EQ(tone->requests[1].what, "stop");
-    EXPECT_EQ(tone->requests[2].at->at, origin + 5130ms);
-    EXPECT_NE(tone->requests[2].at->schedule, tone->requests[0].at->schedule);
+    std::vector<std::string> requests;
+    for (const auto& request : tone->requests)
+        requests.push_back(request.what);
+    EXPECT_EQ(requests, (std::vector<std::string>{"play", "play", "stop", "play", "play", "play",
+                                                  "play", "play"}));
+    ASSERT_EQ(tone->requests.size(), 8u);
+    EXPECT_EQ(tone->requests[3].at->at, origin + 5130ms);
+    EXPECT_NE(tone->requests[3].at->schedule, tone->requests[0].at->schedule);
     EXPECT_EQ(statuses[4].ms, 5130 + 200 + 250);
     ExpectIdle();
 }
@@ -158,8 +163,10 @@ TEST_F(RunTest, StopMidCharacterSilencesItAtOnceAndKeysNothingMore) {
     Run("0a");
     EXPECT_EQ(Texts().back(), "Process stopped. Ready.");
     EXPECT_EQ(statuses.back().ms, 10);
-    ASSERT_EQ(tone->requests.size(), 2u);
-    EXPECT_EQ(tone->requests[1].what, "stop") << "the first dash falls silent";
+    // The five dashes of "0" went out at its start; the stop silences the first and
+    // cancels the rest.
+    ASSERT_EQ(tone->requests.size(), 6u);
+    EXPECT_EQ(tone->requests[5].what, "stop");
     EXPECT_EQ(CursorX, 5 + 8) << "only the first dash's bar";
     ExpectIdle();
 }
@@ -209,6 +216,57 @@ TEST_F(RunTest, EditsDuringARunTakeEffectFromTheNextCharacter) {
         Run(c.text);
         EXPECT_EQ(Texts(), c.statuses);
         EXPECT_EQ(MainForm->RichEdit2->toPlainText(), c.output);
+    }
+}
+
+TEST_F(RunTest, TheNextLetterIsSentAheadAndSentAgainWhenAnEditChangedIt) {
+    // "ab": the tones of "a" go out at 0, and those of "b" at 340, at the start of the
+    // letter pause, to sound from 590. An edit at 400 lands while "b" waits; "b" is read
+    // again at 590, and only tones of a letter it changed are cancelled and sent anew.
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        std::vector<std::string> requests; // after the tones of "a": what, ms sent, ms due
+        std::uint32_t pitch;               // of the last tone
+    };
+    const std::vector<std::string> b = {"play 340 590", "play 340 890", "play 340 1030",
+                                        "play 340 1170"};
+    const auto then = [](std::vector<std::string> first, const std::vector<std::string>& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+    const std::vector<Case> cases = {
+        {"no edit", [] {}, b, 11000},
+        {"text after it",
+         [] {
+             MainForm->RichEdit1->moveCursor(QTextCursor::End);
+             MainForm->RichEdit1->insertPlainText("e");
+         },
+         then(b, {"play 1210 1460"}), 11000},
+        {"the letter replaced", [] { MainForm->RichEdit1->setPlainText("ae"); },
+         then(b, {"cancel 590 590", "play 590 590"}), 11000},
+        {"the pitch changed", [] { SettingsForm->PitchEdit->SetValue(12000); },
+         then(b,
+              {"cancel 590 590", "play 590 590", "play 590 890", "play 590 1030", "play 590 1170"}),
+         12000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsForm->PitchEdit->SetValue(11000);
+        tone->requests.clear();
+        const Clock::TimePoint start = clock.Now();
+        clock.After(400ms, c.edit);
+        Run("ab");
+        const auto ms = [start](Clock::TimePoint t) {
+            return std::to_string(
+                std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count());
+        };
+        std::vector<std::string> requests;
+        for (size_t i = 2; i < tone->requests.size(); ++i)
+            requests.push_back(tone->requests[i].what + " " + ms(tone->requests[i].sentAt) + " " +
+                               ms(tone->requests[i].at->at));
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(tone->requests.back().frequency, c.pitch);
     }
 }
 
@@ -338,9 +396,12 @@ TEST_F(RunTest, ControlsTakeEffectTheMomentTheyArePressed) {
     }
 }
 
-TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
+TEST_F(RunTest, AStalledWindowThreadMovesOnlyTheTonesNotYetSent) {
     // "aa": dot 40, gap 100, dash 200, letter pause 250 ms. Each case stalls the
-    // window thread once; every tone keeps its length.
+    // window thread once; every tone keeps its length. A letter's tones go out at its
+    // start and the next letter's at the start of the pause before it, so only a stall
+    // that runs past a step's deadline by more than the step lengthens a silence: the
+    // one before the tones sent after it.
     struct Case {
         const char* name;
         std::chrono::milliseconds at;
@@ -350,9 +411,9 @@ TEST_F(RunTest, AStalledWindowThreadLengthensOnlyTheSilenceTheStallFallsIn) {
     const std::vector<Case> cases = {
         {"no stall", 0ms, 0ms, {0, 140, 590, 730}},
         {"in a tone, ending within the silence after it", 200ms, 300ms, {0, 140, 590, 730}},
-        {"in a gap", 60ms, 300ms, {0, 360, 810, 950}},
-        {"a second long, in a tone", 10ms, 1000ms, {0, 1110, 1560, 1700}},
-        {"in the letter pause", 400ms, 500ms, {0, 140, 900, 1040}},
+        {"in a gap", 60ms, 300ms, {0, 140, 590, 730}},
+        {"a second long, in a tone", 10ms, 1000ms, {0, 140, 1560, 1700}},
+        {"in the letter pause", 400ms, 500ms, {0, 140, 590, 730}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
