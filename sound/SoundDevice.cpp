@@ -14,14 +14,11 @@
 
 namespace {
 
-// Timing does not depend on the period, so it is chosen long enough (about 40 ms)
-// that a busy machine does not starve the stream.
-constexpr double PeriodSeconds = 0.040;
+// Timing does not depend on the period; a short one (about 10 ms) lets Go, Stop and
+// Pause be heard at once. The audio thread runs at real-time priority where it may, so
+// a busy machine does not starve it.
+constexpr double PeriodSeconds = 0.010;
 constexpr int FallbackRate = 48000;
-// How far after its scheduled time a schedule's first tone sounds: a request may come
-// up to the allowed lateness after its time and then wait up to a period for the audio
-// thread, and one more period leaves room for the stream's timing to wander.
-constexpr int LatencyPeriods = 2;
 
 // SDL's reason for the last failure, or a plain one when it gave none.
 std::string SdlFailure() {
@@ -67,9 +64,11 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::stri
     }
     const int rate = device->obtained_->freq;
     const int period = device->obtained_->samples;
+    // How far after its scheduled time a schedule's first tone sounds: a request may
+    // come up to the allowed lateness after its time and then wait up to a period for
+    // the audio thread. Later tones of a run are sent ahead of their time.
     const int latency =
-        LatencyPeriods * period +
-        static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
+        period + static_cast<int>(std::chrono::duration<double>(MaxRequestLateness).count() * rate);
     std::unique_ptr<FrameClock> clock =
         options.makeClock ? options.makeClock(rate) : std::make_unique<DllFrameClock>(rate);
     device->mixer_ = std::make_shared<Mixer>(rate, 2, latency, std::move(clock));

@@ -153,7 +153,7 @@ TEST_F(TimelineTest, StepsEndAtDeadlinesFromTheSchedule) {
     clock.Stall(7ms);
     EXPECT_EQ(Step(timeline, 40), 40);
     EXPECT_EQ(Step(timeline, -5), 40) << "negative lengths count as 0";
-    clock.Stall(50ms);
+    clock.Stall(MaxRequestLateness);
     EXPECT_EQ(Ms(timeline.ToneStart()->at), 40) << "a tone keeps its time when a little late";
 }
 
