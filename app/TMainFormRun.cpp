@@ -90,7 +90,8 @@ void TMainForm::SendNextLetterAhead() {
         return;
     try {
         std::vector<KeyingStep> steps = LetterSteps((*text)[position_], SettingsForm->Keying());
-        const ScheduledTime start = *timeline_.Current();
+        // Sent after its start, as after a stall, the letter starts now.
+        const ScheduledTime start = *timeline_.ToneStart();
         SendTones(steps, 0, start);
         sentAhead_ = SentAhead{std::move(steps), start};
     } catch (const FrameworkError&) {
@@ -181,9 +182,9 @@ void TMainForm::LetterKeyed() {
     if (runState_ != RunState::Playing)
         return;
     ShowWhenHeard([this] { RichEdit2->moveCursor(QTextCursor::End); });
-    const Clock::TimePoint next = timeline_.Advance(Milliseconds(letterPause_));
+    timeline_.Advance(Milliseconds(letterPause_));
     SendNextLetterAhead();
-    StepAt(next, &TMainForm::NextLetter);
+    StepAt(timeline_.Current()->at, &TMainForm::NextLetter);
 }
 
 void TMainForm::NextLetter() {

@@ -21,10 +21,6 @@ std::optional<ScheduledTime> KeyingTimeline::ToneStart() {
 }
 
 Clock::TimePoint KeyingTimeline::Advance(Clock::Duration length) {
-    const Clock::TimePoint now = AppClock().Now();
-    Clock::TimePoint deadline = scheduled_ + length;
-    if (!active_ || now - deadline > length)
-        deadline = now + length;
-    scheduled_ = deadline;
-    return deadline;
+    scheduled_ = (active_ ? scheduled_ : AppClock().Now()) + length;
+    return scheduled_;
 }

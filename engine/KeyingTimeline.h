@@ -29,9 +29,10 @@ class KeyingTimeline {
         return ScheduledTime{scheduled_, schedule_};
     }
     // Moves the schedule on by `length` after the previous event and returns when that
-    // step ends, the moment for the run's timer. A program more than one step behind
-    // starts the step from now instead of rushing to catch up; outside a run every
-    // step counts from now.
+    // step ends, the moment for the run's timer. A program behind catches up step by
+    // step: the tones already sent sound at their times, and what a step shows waits
+    // for its sound, so the schedule moves only where a tone is sent late (ToneStart).
+    // Outside a run every step counts from now.
     Clock::TimePoint Advance(Clock::Duration length);
 
   private:

@@ -157,13 +157,15 @@ TEST_F(TimelineTest, StepsEndAtDeadlinesFromTheSchedule) {
     EXPECT_EQ(Ms(timeline.ToneStart()->at), 40) << "a tone keeps its time when a little late";
 }
 
-TEST_F(TimelineTest, FallingMoreThanOneStepBehindRestartsFromNow) {
+TEST_F(TimelineTest, StepsFarBehindCatchUpWithTheSchedule) {
     KeyingTimeline timeline;
     timeline.Start();
-    clock.Stall(90ms); // behind a 40 ms step by 50 ms
-    EXPECT_EQ(Step(timeline, 40), 130);
-    clock.Stall(60ms); // behind a 40 ms step by 20 ms: catch up
-    EXPECT_EQ(Step(timeline, 40), 170);
+    clock.Stall(130ms); // behind a 40 ms step by 90 ms, and the next by 50
+    EXPECT_EQ(Step(timeline, 40), 40);
+    EXPECT_EQ(Step(timeline, 40), 80);
+    EXPECT_EQ(Step(timeline, 40), 120);
+    EXPECT_EQ(Step(timeline, 40), 160) << "caught up: the timer waits again";
+    EXPECT_EQ(Ms(clock.Now()), 160);
 }
 
 TEST_F(TimelineTest, AToneFarBehindItsTimeAfterAStallStartsNowAndTheScheduleGoesOnFromThere) {

@@ -399,9 +399,9 @@ TEST_F(RunTest, ControlsTakeEffectTheMomentTheyArePressed) {
 TEST_F(RunTest, AStalledWindowThreadMovesOnlyTheTonesNotYetSent) {
     // "aa": dot 40, gap 100, dash 200, letter pause 250 ms. Each case stalls the
     // window thread once; every tone keeps its length. A letter's tones go out at its
-    // start and the next letter's at the start of the pause before it, so only a stall
-    // that runs past a step's deadline by more than the step lengthens a silence: the
-    // one before the tones sent after it.
+    // start and the next letter's at the start of the pause before it: they sound on
+    // through a stall, and only a stall past the time of a tone not yet sent lengthens
+    // the silence before that tone.
     struct Case {
         const char* name;
         std::chrono::milliseconds at;
@@ -412,7 +412,7 @@ TEST_F(RunTest, AStalledWindowThreadMovesOnlyTheTonesNotYetSent) {
         {"no stall", 0ms, 0ms, {0, 140, 590, 730}},
         {"in a tone, ending within the silence after it", 200ms, 300ms, {0, 140, 590, 730}},
         {"in a gap", 60ms, 300ms, {0, 140, 590, 730}},
-        {"a second long, in a tone", 10ms, 1000ms, {0, 140, 1560, 1700}},
+        {"a second long, in a tone", 10ms, 1000ms, {0, 140, 1010, 1150}},
         {"in the letter pause", 400ms, 500ms, {0, 140, 590, 730}},
     };
     for (const Case& c : cases) {
