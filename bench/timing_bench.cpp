@@ -146,10 +146,10 @@ int main(int argc, char* argv[]) {
     const QString capture =
         disk ? folder.filePath(QStringLiteral("stream.raw")) : parser.value("capture");
     if (disk) {
-        // The disk driver sleeps whole milliseconds per period; rounded up, it runs a
-        // little slow, as a sound card's clock may.
+        // The disk driver sleeps whole milliseconds per period (512 frames at 48 kHz,
+        // 10.7 ms); rounded up, it runs a little slow, as a sound card's clock may.
         setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIODELAY", "43", 1);
+        setenv("SDL_DISKAUDIODELAY", "11", 1);
         setenv("SDL_DISKAUDIOFILE", capture.toUtf8().constData(), 1);
     }
 
