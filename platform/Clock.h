@@ -60,7 +60,7 @@ struct ScheduledTime {
 // How long after its time a timed request may reach the sound output and still sound
 // exactly in its place: the output's latency covers at least this much. Only the
 // first tone of a schedule is sent at its time; the rest go ahead of theirs.
-inline constexpr Clock::Duration MaxRequestLateness = std::chrono::milliseconds(10);
+inline constexpr Clock::Duration MaxRequestLateness = std::chrono::milliseconds(5);
 
 // The clock every part of the program uses; the Qt clock unless a test set another.
 Clock& AppClock();

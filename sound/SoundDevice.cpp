@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
@@ -34,6 +35,11 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::stri
     // The audio thread asks for real-time scheduling where the system grants it.
     SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dorvane");
+    // SDL asks a PulseAudio server (or PipeWire through its PulseAudio interface) to
+    // buffer a single period, which a busy or virtual machine can run dry mid-tone; the
+    // server keeps 30 ms instead, still fed a period at a time. A value set for the
+    // process is kept.
+    setenv("PULSE_LATENCY_MSEC", "30", 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         reason = SdlFailure();
         return nullptr;
@@ -150,7 +156,10 @@ bool SoundDevice::Wake() {
     idleTimer_.start(options_.idleClose);
     const std::optional<std::chrono::microseconds> server =
         serverLatency_ ? serverLatency_->Latest() : std::nullopt;
-    mixer_->SetOutputDelay(server ? Clock::Duration(*server) : streamDelay_);
+    // The server's figure is its buffer's mean fill, and the buffer is topped up a period
+    // at a time when it has room for one: a period's first frame, which the mixer's
+    // times refer to, waits half a period less than the mean.
+    mixer_->SetOutputDelay(server ? Clock::Duration(*server) - streamDelay_ / 2 : streamDelay_);
     return true;
 }
 
