@@ -34,6 +34,8 @@ constexpr double ToneHz = 700;
 constexpr const char* RunText = "PARIS PARIS";
 // Long tones for the keys: Stop and Pause land on a tone that would sound 180 ms more.
 constexpr const char* KeyText = "TTTTTTTTTTTTTTTTTTTT";
+// Its tones start every 360 ms of the run's schedule: a dash and the letter pause.
+constexpr double KeyTextTonePeriod = 0.360;
 // The program closes its stream after 3 s of silence.
 constexpr double ClosedStreamWait = 3.5;
 constexpr int KeyRepeats = 5;
@@ -293,8 +295,17 @@ void ReportSummaries(const std::vector<Summary>& summaries) {
     }
 }
 
+// The silence a run paused at `pause` still owes on Resume: what was left of the paused
+// step, and the letter pause after it when that was a tone (whose rest is not played).
+// The run's schedule started at `go`; the keys reach the program equally late.
+double OwedOnResume(double go, double pause) {
+    const double paused = pause - go;
+    return std::ceil(paused / KeyTextTonePeriod) * KeyTextTonePeriod - paused;
+}
+
 // Each key's response: from the press to the first tone onset (Go, Resume) or to the
-// last tone end (Pause, Stop) before the next press.
+// last tone end (Pause, Stop) before the next press; for Resume, less the silence the
+// run still owed.
 void ReportKeys(const std::vector<KeyStroke>& presses, const Edges& edges) {
     struct Row {
         KeyStroke::Kind kind;
@@ -306,7 +317,7 @@ void ReportKeys(const std::vector<KeyStroke>& presses, const Edges& edges) {
         {KeyStroke::GoClosed, "Go, stream closed -> tone", true, "<= 50 ms"},
         {KeyStroke::GoOpen, "Go, stream open -> tone", true, "<= 50 ms"},
         {KeyStroke::Pause, "Pause -> silence", false, "<= 50 ms"},
-        {KeyStroke::Resume, "Resume -> tone", true, "<= 50 ms + the rest of the paused step"},
+        {KeyStroke::Resume, "Resume -> tone, less owed silence", true, "<= 50 ms"},
         {KeyStroke::Stop, "Stop -> silence", false, "<= 50 ms"},
     };
     std::printf("\n%-36s %5s %11s %12s %7s  %s\n", "key -> sound at the server (ms)", "count",
@@ -318,19 +329,22 @@ void ReportKeys(const std::vector<KeyStroke>& presses, const Edges& edges) {
                 continue;
             const std::vector<double> edgesBetween =
                 Within(row.toTone ? edges.rises : edges.falls, presses[i].at, presses[i + 1].at);
-            if (!edgesBetween.empty())
-                times.push_back((row.toTone ? edgesBetween.front() : edgesBetween.back()) -
-                                presses[i].at);
+            if (edgesBetween.empty())
+                continue;
+            double time = (row.toTone ? edgesBetween.front() : edgesBetween.back()) - presses[i].at;
+            // A round presses Go, then Pause, then Resume.
+            if (row.kind == KeyStroke::Resume && i >= 2)
+                time -= OwedOnResume(presses[i - 2].at, presses[i - 1].at);
+            times.push_back(time);
         }
         if (times.empty()) {
             std::printf("%-36s     0  (no sound followed)\n", row.label);
             continue;
         }
         const double median = Median(times);
-        const bool verdict = row.kind != KeyStroke::Resume;
         std::printf("%-36s %5zu %11.1f %12.1f %7.1f  %s%s\n", row.label, times.size(), Ms(median),
                     Ms(*std::ranges::min_element(times)), Ms(*std::ranges::max_element(times)),
-                    row.goal, verdict ? (median <= KeyGoal ? ": met" : ": missed") : "");
+                    row.goal, median <= KeyGoal ? ": met" : ": missed");
     }
 }
 
