@@ -4,8 +4,8 @@
 #include "SoundFileOutput.h"
 
 std::unique_ptr<SoundOutput> OpenSoundOutput(const QString& path, const OutputFormat& format,
-                                             int rate, long long frames) {
+                                             int rate, long long frames, unsigned threads) {
     if (format.encoder == Encoder::Lame)
-        return std::make_unique<Mp3Output>(path, rate);
+        return std::make_unique<Mp3Output>(path, rate, threads);
     return std::make_unique<SoundFileOutput>(path, format, rate, frames);
 }

@@ -715,28 +715,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
                                          KindCase{"mp3", 44100, 0}),
                          [](const auto& row) { return std::string(row.param.extension); });
 
-class Mp3TimingTest : public ExportTest, public testing::WithParamInterface<int> {};
+struct Mp3TimingCase {
+    const char* name;
+    int rate;
+    int repeats; // of the text, about six seconds: a minute's sound is cut into stretches
+};
+
+class Mp3TimingTest : public ExportTest, public testing::WithParamInterface<Mp3TimingCase> {};
 
 // The encoder's delay and padding, recorded in the LAME tag, are taken off again by a
 // decoder that reads it (libsndfile through mpg123): the MP3 decodes to the WAV's length
 // to the sample, with every edge where the WAV has it within a millisecond, the step of
-// the captions. Coding moves an edge by up to 0.47 ms (44100 Hz; 0.29 ms at 48000 Hz,
-// 0.08 ms at 22050 Hz).
+// the captions, also where the sound was cut into stretches for encoders of their own.
+// Coding moves an edge by up to 0.47 ms (44100 Hz; 0.29 ms at 48000 Hz, 0.08 ms at
+// 22050 Hz).
 TEST_P(Mp3TimingTest, DecodesToTheWavsLengthAndEdges) {
-    const int rate = GetParam();
-    WriteFile("text.txt", "PARIS CQ 5NN TEST");
+    const Mp3TimingCase& c = GetParam();
+    QByteArray text;
+    for (int i = 0; i < c.repeats; ++i)
+        text += "PARIS CQ 5NN TEST ";
+    WriteFile("text.txt", text);
     for (const char* name : {"timing.wav", "timing.mp3"})
-        ASSERT_EQ(Run({"--export", name, "--wpm", "25", "--rate", QString::number(rate), "--quiet",
-                       "text.txt"})
+        ASSERT_EQ(Run({"--export", name, "--wpm", "25", "--rate", QString::number(c.rate),
+                       "--quiet", "text.txt"})
                       .status,
                   0)
             << name;
     const Decoded wav = Decode(Path("timing.wav"));
     const Decoded mp3 = Decode(Path("timing.mp3"));
-    ASSERT_EQ(mp3.rate, rate);
+    ASSERT_EQ(mp3.rate, c.rate);
     EXPECT_EQ(mp3.samples.size(), wav.samples.size());
-    const ToneEdges wavEdges = FindToneEdges(wav.samples, rate, 700);
-    const ToneEdges mp3Edges = FindToneEdges(mp3.samples, rate, 700);
+    const ToneEdges wavEdges = FindToneEdges(wav.samples, c.rate, 700);
+    const ToneEdges mp3Edges = FindToneEdges(mp3.samples, c.rate, 700);
     ASSERT_EQ(mp3Edges.rises.size(), wavEdges.rises.size());
     ASSERT_EQ(mp3Edges.falls.size(), wavEdges.falls.size());
     ASSERT_FALSE(wavEdges.rises.empty());
@@ -745,11 +755,18 @@ TEST_P(Mp3TimingTest, DecodesToTheWavsLengthAndEdges) {
         worst = std::max(worst, std::abs(mp3Edges.rises[i] - wavEdges.rises[i]));
         worst = std::max(worst, std::abs(mp3Edges.falls[i] - wavEdges.falls[i]));
     }
-    EXPECT_LE(worst, rate / 1000.0) << "the edge that moved most, in frames";
+    EXPECT_LE(worst, c.rate / 1000.0) << "the edge that moved most, in frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Mp3TimingTest, testing::Values(48000, 44100, 22050, 8000),
-                         [](const auto& row) { return std::to_string(row.param) + "Hz"; });
+INSTANTIATE_TEST_SUITE_P(
+    Exports, Mp3TimingTest,
+    testing::Values(Mp3TimingCase{"At48000Hz", 48000, 1}, Mp3TimingCase{"At44100Hz", 44100, 1},
+                    Mp3TimingCase{"At22050Hz", 22050, 1}, Mp3TimingCase{"At8000Hz", 8000, 1},
+                    // MPEG-1, -2 and -2.5, whose frames hold 1152, 576 and 576 samples.
+                    Mp3TimingCase{"InStretchesAt48000Hz", 48000, 12},
+                    Mp3TimingCase{"InStretchesAt22050Hz", 22050, 12},
+                    Mp3TimingCase{"InStretchesAt8000Hz", 8000, 12}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
     WriteFile("paris.txt", "PARIS");
