@@ -289,7 +289,8 @@ std::int64_t Mixer::PlaceFrame(Voice& voice, const std::optional<ScheduledTime>&
         frame = clock_->FrameAt(at->at) + latencyFrames_;
         // A new schedule on a voice that still sounds keeps the old one's pace rather
         // than shortening the silence between them.
-        const bool silent = !voice.main.active && voice.scheduled == 0;
+        // Settings sent ahead of a play wait in the list too, but nothing of a play does.
+        const bool silent = !voice.main.active && voice.lastFrame <= renderedFrames_;
         if (voice.placed && !silent)
             frame = std::max(frame, voice.lastTimeFrame + Seconds(at->at - voice.lastTime) * rate_);
         voice.schedule = at->schedule;

@@ -155,14 +155,16 @@ TEST_F(MixerTest, ANewScheduleIsPlacedAfreshOnlyOnASilentVoice) {
     struct Case {
         const char* name;
         std::int64_t secondAt; // ms, on a new schedule
+        bool settingsFirst;    // the volume and pitch sent before the second play
         std::int64_t secondStart;
     };
     const std::vector<Case> cases = {
         // The first tone slipped to 3072 and has ended: the latency comes back down.
-        {"after the first tone ended", 400, 400 * 48 + latency},
+        {"after the first tone ended", 400, false, 400 * 48 + latency},
+        {"after it ended, its volume and pitch sent first", 400, true, 400 * 48 + latency},
         // Still sounding: the new schedule keeps the old pace instead of shortening
         // the silence between them.
-        {"while the first tone sounds", 240, 3072 + 240 * 48},
+        {"while the first tone sounds", 240, false, 3072 + 240 * 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +173,10 @@ TEST_F(MixerTest, ANewScheduleIsPlacedAfreshOnlyOnASilentVoice) {
         RenderTo(3072);
         buffer->Play(0, At(0, 1), Ms(200));
         RenderTo(c.secondAt * 48 + 512);
+        if (c.settingsFirst) {
+            buffer->SetVolume(0);
+            buffer->SetFrequency(0);
+        }
         buffer->Play(0, At(static_cast<double>(c.secondAt), 2), Ms(40));
         RenderTo(60000);
         const std::vector<Tone> tones = Tones();

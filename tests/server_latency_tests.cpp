@@ -298,7 +298,10 @@ testing::AssertionResult AgreesWithServer(const ServerLatency& latency, long sin
     double squares = 0;
     for (double report : reports)
         squares += (report - mean) * (report - mean);
-    const double allowed = 5000 + 3 * std::sqrt(squares / (Count - 1) / Count);
+    // The figure is itself a mean, over the second before these readings: on a sink whose
+    // latency swings (a tunnel, by tens of milliseconds) the two means differ by about a
+    // reading's own spread.
+    const double allowed = 5000 + 2 * std::sqrt(squares / (Count - 1));
     if (std::abs(static_cast<double>(figure->count()) - mean) > allowed)
         return testing::AssertionFailure()
                << "the figure is " << figure->count() << " us, the server reported " << mean
