@@ -35,6 +35,10 @@ int FrameSamples(int rate) {
 // encoder costs nothing, short enough that a few stretches wait in memory at once.
 constexpr int StretchSeconds = 20;
 
+// The most sound that waits for a cut, in seconds: past it the rest is streamed through
+// one encoder.
+constexpr int LongestWaitSeconds = 3 * StretchSeconds;
+
 // Silence on either side of a cut, in frames: the encoder's delay, its window's overlap
 // and its look-ahead all fall within it, so each encoder sees the silence one encoder of
 // the whole would have seen.
@@ -86,8 +90,6 @@ size_t FrameLength(std::span<const unsigned char> bytes) {
     const int padding = (bytes[2] >> 1) & 1;
     return static_cast<size_t>((version == 3 ? 144 : 72) * kbps * 1000 / rate + padding);
 }
-
-using Lame = std::unique_ptr<lame_global_struct, LameCloser>;
 
 // Gives `lame` `settings`; false when it refuses them.
 bool Configure(lame_global_struct* lame, const Mp3Settings& settings) {
@@ -213,22 +215,42 @@ void Mp3Output::Start() {
 
 void Mp3Output::Write(std::span<const float> samples) {
     Start();
+    if (streaming_) {
+        Stream(samples);
+        return;
+    }
     waiting_.insert(waiting_.end(), samples.begin(), samples.end());
     const auto frame = static_cast<size_t>(FrameSamples(settings_.rate));
-    const size_t margin = SilentFramesAroundACut * frame;
-    const size_t shortest = static_cast<size_t>(StretchSeconds * settings_.rate);
-    // The first frame boundary past the shortest stretch with silence on either side.
-    for (size_t cut = (shortest + frame - 1) / frame * frame; cut + margin <= waiting_.size();
-         cut += frame) {
-        const auto from = waiting_.begin() + static_cast<std::ptrdiff_t>(cut - margin);
-        const auto to = waiting_.begin() + static_cast<std::ptrdiff_t>(cut + margin);
-        if (std::all_of(from, to, [](float sample) { return sample == 0; })) {
-            Encode(cut + margin, cut / frame);
-            waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(cut));
-            WriteEncoded(false);
-            return;
-        }
+    while (const std::optional<size_t> cut = FindCut()) {
+        Encode(*cut + SilentFramesAroundACut * frame, *cut / frame);
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(*cut));
+        searched_ -= *cut;
+        silentFrom_ = 0;
+        WriteEncoded(false);
     }
+    if (waiting_.size() > static_cast<size_t>(LongestWaitSeconds * settings_.rate))
+        StartStreaming();
+}
+
+std::optional<size_t> Mp3Output::FindCut() {
+    const auto frame = static_cast<size_t>(FrameSamples(settings_.rate));
+    const size_t margin = SilentFramesAroundACut * frame;
+    const auto shortest = static_cast<size_t>(StretchSeconds * settings_.rate);
+    while (searched_ < waiting_.size()) {
+        // The first frame boundary past the shortest stretch that the silence begun at
+        // silentFrom_ would leave silent on either side, were it long enough.
+        const size_t cut = (std::max(silentFrom_ + margin, shortest) + frame - 1) / frame * frame;
+        const size_t end = std::min(waiting_.size(), cut + margin);
+        const auto from = waiting_.begin() + static_cast<std::ptrdiff_t>(searched_);
+        const auto to = waiting_.begin() + static_cast<std::ptrdiff_t>(end);
+        const auto sounding = std::find_if(from, to, [](float sample) { return sample != 0; });
+        if (sounding == to) {
+            searched_ = end;
+            return end == cut + margin ? std::optional(cut) : std::nullopt;
+        }
+        searched_ = silentFrom_ = static_cast<size_t>(sounding - waiting_.begin()) + 1;
+    }
+    return std::nullopt;
 }
 
 void Mp3Output::Encode(size_t samples, std::optional<size_t> frames) {
@@ -256,20 +278,87 @@ void Mp3Output::WriteEncoded(bool all) {
         if (lameTag_.empty())
             Append(std::vector<unsigned char>(segment.lameTag.size()));
         lameTag_ = std::move(segment.lameTag);
-        const std::span<const unsigned char> frames(segment.frames);
-        for (size_t at = 0; at < frames.size(); at += FrameLength(frames.subspan(at)))
-            frameStarts_.push_back(audioBytes_ + static_cast<std::int64_t>(at));
-        audioCrc_ = Crc16(frames, audioCrc_);
-        audioBytes_ += static_cast<std::int64_t>(frames.size());
-        Append(frames);
+        AppendFrames(segment.frames);
     }
+}
+
+void Mp3Output::StartStreaming() {
+    WriteEncoded(true);
+    streaming_.reset(lame_init());
+    if (!streaming_ || !Configure(streaming_.get(), settings_))
+        Fail(QStringLiteral("the encoder does not take these settings"));
+    Stream(waiting_);
+    waiting_ = {};
+}
+
+void Mp3Output::Stream(std::span<const float> samples) {
+    constexpr size_t Block = 1 << 16;
+    for (size_t at = 0; at < samples.size(); at += Block) {
+        const int count = static_cast<int>(std::min(Block, samples.size() - at));
+        const size_t size = streamed_.size();
+        streamed_.resize(size + EncodedBound(static_cast<size_t>(count)));
+        const int made = lame_encode_buffer_ieee_float(
+            streaming_.get(), samples.data() + at, samples.data() + at, count,
+            streamed_.data() + size, static_cast<int>(streamed_.size() - size));
+        if (made < 0)
+            Fail(QStringLiteral("LAME error %1").arg(made));
+        streamed_.resize(size + static_cast<size_t>(made));
+        WriteStreamedFrames();
+    }
+}
+
+std::vector<unsigned char> Mp3Output::EndStreaming() {
+    const size_t size = streamed_.size();
+    streamed_.resize(size + EncodedBound(0));
+    const int flushed = lame_encode_flush(streaming_.get(), streamed_.data() + size,
+                                          static_cast<int>(streamed_.size() - size));
+    if (flushed < 0)
+        Fail(QStringLiteral("LAME error %1").arg(flushed));
+    streamed_.resize(size + static_cast<size_t>(flushed));
+    WriteStreamedFrames();
+    std::vector<unsigned char> tag(lame_get_lametag_frame(streaming_.get(), nullptr, 0));
+    if (!streamed_.empty() || !streamedTagSkipped_ || tag.empty() ||
+        lame_get_lametag_frame(streaming_.get(), tag.data(), tag.size()) != tag.size())
+        Fail(QStringLiteral("LAME made no frame"));
+    return tag;
+}
+
+void Mp3Output::WriteStreamedFrames() {
+    const std::span<const unsigned char> bytes(streamed_);
+    size_t from = 0, end = 0;
+    for (size_t length;
+         (length = FrameLength(bytes.subspan(end))) != 0 && end + length <= bytes.size();) {
+        end += length;
+        if (!streamedTagSkipped_) {
+            // The streaming encoder's LAME tag frame: it holds the place of the whole
+            // file's unless a stretch before it did.
+            streamedTagSkipped_ = true;
+            if (lameTag_.empty())
+                Append(std::vector<unsigned char>(length));
+            from = end;
+        }
+    }
+    AppendFrames(bytes.subspan(from, end - from));
+    streamed_.erase(streamed_.begin(), streamed_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void Mp3Output::AppendFrames(std::span<const unsigned char> frames) {
+    for (size_t at = 0; at < frames.size(); at += FrameLength(frames.subspan(at)))
+        frameStarts_.push_back(audioBytes_ + static_cast<std::int64_t>(at));
+    audioCrc_ = Crc16(frames, audioCrc_);
+    audioBytes_ += static_cast<std::int64_t>(frames.size());
+    Append(frames);
 }
 
 std::unique_ptr<WatchedReplacement> Mp3Output::Complete() {
     Start();
-    Encode(waiting_.size(), std::nullopt);
-    waiting_.clear();
-    WriteEncoded(true);
+    if (streaming_) {
+        lameTag_ = EndStreaming();
+    } else {
+        Encode(waiting_.size(), std::nullopt);
+        waiting_.clear();
+        WriteEncoded(true);
+    }
     // The last encoder's LAME tag has the delay and the padding of the whole; its counts,
     // seek table and checksums become the whole file's.
     const std::optional<size_t> xing = XingAt(lameTag_);

@@ -16,6 +16,7 @@ struct lame_global_struct;
 struct LameCloser {
     void operator()(lame_global_struct* lame) const;
 };
+using Lame = std::unique_ptr<lame_global_struct, LameCloser>;
 
 // LAME's settings for one file.
 struct Mp3Settings {
@@ -37,7 +38,9 @@ struct Mp3Segment {
 // of its own on a thread of its own, the cuts falling on frame boundaries inside
 // silences: an encoder starts and ends in the silence it was given, so its frames are
 // those one encoder would have made of the whole, and they are joined in order under one
-// LAME tag.
+// LAME tag. A sound with no such silence for three stretches' length (very fast code,
+// very short gaps) is streamed from there to its end through one encoder, so memory stays
+// bounded whatever the text.
 class Mp3Output : public SoundOutput {
   public:
     // `threads`: the stretches encoded at once.
@@ -56,15 +59,28 @@ class Mp3Output : public SoundOutput {
     // Encodes the first `samples` waiting samples, keeping `frames` frames, or all of them
     // and every frame when none is given.
     void Encode(size_t samples, std::optional<size_t> frames);
+    // The first cut in the waiting samples, looking only at those not looked at before.
+    std::optional<size_t> FindCut();
     // Writes the stretches encoded, in order: all of them, or those done while more than
     // the threads wait.
     void WriteEncoded(bool all);
+    // From here to the end one encoder takes the sound as it comes.
+    void StartStreaming();
+    // Encodes `samples` through the streaming encoder.
+    void Stream(std::span<const float> samples);
+    // Ends the streaming encoder and writes its last frames; its LAME tag.
+    std::vector<unsigned char> EndStreaming();
+    // Writes the whole frames that begin `streamed_` after the streaming encoder's LAME tag
+    // frame, keeping any part of a frame for later.
+    void WriteStreamedFrames();
+    // Writes frames the encoders made, after the LAME tag's place.
+    void AppendFrames(std::span<const unsigned char> frames);
     void Append(std::span<const unsigned char> bytes);
     [[noreturn]] void Fail(const QString& reason);
 
     QString path_;
     std::unique_ptr<WatchedReplacement> file_;
-    std::unique_ptr<lame_global_struct, LameCloser> lame_; // the tags
+    Lame lame_;              // the tags
     float lowestVbrQuality_; // LAME's variable bitrate quality at --quality 0
     unsigned threads_;
     bool tagged_ = false;  // some ID3v2 frame was set
@@ -72,6 +88,11 @@ class Mp3Output : public SoundOutput {
     Mp3Settings settings_{};
     off_t lameTagAt_ = 0;        // where the first frame, which becomes the LAME tag, starts
     std::vector<float> waiting_; // samples not yet handed to an encoder
+    size_t searched_ = 0;        // the waiting samples looked at for a cut
+    size_t silentFrom_ = 0;      // where the silence that ends them began
+    Lame streaming_;             // the encoder that takes the rest, once no cut is found
+    std::vector<unsigned char> streamed_; // its bytes not yet written
+    bool streamedTagSkipped_ = false;     // its LAME tag frame, left for the whole file's
     std::deque<std::future<Mp3Segment>> encoding_;
     std::vector<std::int64_t> frameStarts_; // after the LAME tag's frame, for its table
     std::int64_t audioBytes_ = 0;           // the frames after the LAME tag's

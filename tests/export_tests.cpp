@@ -718,7 +718,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
 struct Mp3TimingCase {
     const char* name;
     int rate;
-    int repeats; // of the text, about six seconds: a minute's sound is cut into stretches
+    int repeats;    // of the text, about six seconds: a minute's sound is cut into stretches
+    bool shortGaps; // no silence of two frames between its words: nowhere to cut
+    int lead;       // repeats before those, their words 200 ms apart: places to cut
 };
 
 class Mp3TimingTest : public ExportTest, public testing::WithParamInterface<Mp3TimingCase> {};
@@ -726,18 +728,37 @@ class Mp3TimingTest : public ExportTest, public testing::WithParamInterface<Mp3T
 // The encoder's delay and padding, recorded in the LAME tag, are taken off again by a
 // decoder that reads it (libsndfile through mpg123): the MP3 decodes to the WAV's length
 // to the sample, with every edge where the WAV has it within a millisecond, the step of
-// the captions, also where the sound was cut into stretches for encoders of their own.
+// the captions, also where the sound was cut into stretches for encoders of their own,
+// and where it had nowhere to be cut and went on through one encoder.
 // Coding moves an edge by up to 0.47 ms (44100 Hz; 0.29 ms at 48000 Hz, 0.08 ms at
 // 22050 Hz).
 TEST_P(Mp3TimingTest, DecodesToTheWavsLengthAndEdges) {
     const Mp3TimingCase& c = GetParam();
     QByteArray text;
+    for (int i = 0; i < c.lead; ++i)
+        text += QByteArray("PARIS CQ 5NN TEST ").replace(" ", QByteArray(40, ' '));
     for (int i = 0; i < c.repeats; ++i)
         text += "PARIS CQ 5NN TEST ";
     WriteFile("text.txt", text);
+    QStringList pace = {"--wpm", "25"};
+    if (c.shortGaps) {
+        // Dots of 60 ms, every silence 45 ms or less, each space 5 ms: under the two
+        // 1152-sample frames a cut needs at 48000 Hz and the two of 576 at 24000 and
+        // 8000 Hz.
+        StoredSettings settings = StoredSettings::Defaults();
+        settings[Setting::SpeedPreset] = 5;
+        settings[Setting::DotLength] = 60;
+        settings[Setting::DashLength] = 180;
+        settings[Setting::DotDashPause] = 40;
+        settings[Setting::LetterPause] = 20;
+        settings[Setting::SpacePause] = 5;
+        WriteFile("Settings.dat", QByteArray::fromStdString(FormatSettingsStore(settings)));
+        pace.clear();
+    }
     for (const char* name : {"timing.wav", "timing.mp3"})
-        ASSERT_EQ(Run({"--export", name, "--wpm", "25", "--rate", QString::number(c.rate),
-                       "--quiet", "text.txt"})
+        ASSERT_EQ(Run(QStringList{"--export", name, "--rate", QString::number(c.rate), "--quiet",
+                                  "text.txt"} +
+                      pace)
                       .status,
                   0)
             << name;
@@ -760,12 +781,21 @@ TEST_P(Mp3TimingTest, DecodesToTheWavsLengthAndEdges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Exports, Mp3TimingTest,
-    testing::Values(Mp3TimingCase{"At48000Hz", 48000, 1}, Mp3TimingCase{"At44100Hz", 44100, 1},
-                    Mp3TimingCase{"At22050Hz", 22050, 1}, Mp3TimingCase{"At8000Hz", 8000, 1},
+    testing::Values(Mp3TimingCase{"At48000Hz", 48000, 1, false, 0},
+                    Mp3TimingCase{"At44100Hz", 44100, 1, false, 0},
+                    Mp3TimingCase{"At22050Hz", 22050, 1, false, 0},
+                    Mp3TimingCase{"At8000Hz", 8000, 1, false, 0},
                     // MPEG-1, -2 and -2.5, whose frames hold 1152, 576 and 576 samples.
-                    Mp3TimingCase{"InStretchesAt48000Hz", 48000, 12},
-                    Mp3TimingCase{"InStretchesAt22050Hz", 22050, 12},
-                    Mp3TimingCase{"InStretchesAt8000Hz", 8000, 12}),
+                    Mp3TimingCase{"InStretchesAt48000Hz", 48000, 12, false, 0},
+                    Mp3TimingCase{"InStretchesAt22050Hz", 22050, 12, false, 0},
+                    Mp3TimingCase{"InStretchesAt8000Hz", 8000, 12, false, 0},
+                    // Past the three stretches' length that waits for a cut: from the
+                    // start, or after stretches cut in the lead.
+                    Mp3TimingCase{"WithoutSilenceAt48000Hz", 48000, 30, true, 0},
+                    Mp3TimingCase{"WithoutSilenceAt24000Hz", 24000, 30, true, 0},
+                    Mp3TimingCase{"WithoutSilenceAt8000Hz", 8000, 30, true, 0},
+                    Mp3TimingCase{"CutThenWithoutSilenceAt48000Hz", 48000, 30, true, 8},
+                    Mp3TimingCase{"CutThenWithoutSilenceAt8000Hz", 8000, 30, true, 8}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
