@@ -174,7 +174,11 @@ void LameCloser::operator()(lame_global_struct* lame) const {
 Mp3Output::Mp3Output(const QString& path, int rate, unsigned threads)
     : path_(path), file_(CreateOutputFile(path)), lame_(lame_init()),
       lowestVbrQuality_(LowestVbrQuality(rate)),
-      threads_(std::max(threads, 1u)), settings_{rate, lowestVbrQuality_} {
+      threads_(std::max(threads, 1u)), settings_{rate, lowestVbrQuality_},
+      cuts_(static_cast<size_t>(FrameSamples(rate)),
+            static_cast<size_t>(SilentFramesAroundACut * FrameSamples(rate)),
+            static_cast<size_t>(SilentFramesAroundACut * FrameSamples(rate)),
+            static_cast<size_t>(StretchSeconds * rate)) {
     if (!lame_)
         Fail(QStringLiteral("out of memory"));
     // Only the tags are made here: no ID3v1 tag, whose text is 30 Latin-1 characters.
@@ -219,43 +223,21 @@ void Mp3Output::Write(std::span<const float> samples) {
         Stream(samples);
         return;
     }
-    waiting_.insert(waiting_.end(), samples.begin(), samples.end());
+    cuts_.Append(samples);
     const auto frame = static_cast<size_t>(FrameSamples(settings_.rate));
-    while (const std::optional<size_t> cut = FindCut()) {
+    while (const std::optional<size_t> cut = cuts_.FindCut()) {
         Encode(*cut + SilentFramesAroundACut * frame, *cut / frame);
-        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(*cut));
-        searched_ -= *cut;
-        silentFrom_ = 0;
+        cuts_.DropBefore(*cut);
         WriteEncoded(false);
     }
-    if (waiting_.size() > static_cast<size_t>(LongestWaitSeconds * settings_.rate))
+    if (cuts_.Waiting().size() > static_cast<size_t>(LongestWaitSeconds * settings_.rate))
         StartStreaming();
 }
 
-std::optional<size_t> Mp3Output::FindCut() {
-    const auto frame = static_cast<size_t>(FrameSamples(settings_.rate));
-    const size_t margin = SilentFramesAroundACut * frame;
-    const auto shortest = static_cast<size_t>(StretchSeconds * settings_.rate);
-    while (searched_ < waiting_.size()) {
-        // The first frame boundary past the shortest stretch that the silence begun at
-        // silentFrom_ would leave silent on either side, were it long enough.
-        const size_t cut = (std::max(silentFrom_ + margin, shortest) + frame - 1) / frame * frame;
-        const size_t end = std::min(waiting_.size(), cut + margin);
-        const auto from = waiting_.begin() + static_cast<std::ptrdiff_t>(searched_);
-        const auto to = waiting_.begin() + static_cast<std::ptrdiff_t>(end);
-        const auto sounding = std::find_if(from, to, [](float sample) { return sample != 0; });
-        if (sounding == to) {
-            searched_ = end;
-            return end == cut + margin ? std::optional(cut) : std::nullopt;
-        }
-        searched_ = silentFrom_ = static_cast<size_t>(sounding - waiting_.begin()) + 1;
-    }
-    return std::nullopt;
-}
-
 void Mp3Output::Encode(size_t samples, std::optional<size_t> frames) {
-    std::vector<float> stretch(waiting_.begin(),
-                               waiting_.begin() + static_cast<std::ptrdiff_t>(samples));
+    const std::vector<float>& waiting = cuts_.Waiting();
+    std::vector<float> stretch(waiting.begin(),
+                               waiting.begin() + static_cast<std::ptrdiff_t>(samples));
     const Mp3Settings settings = settings_;
     encoding_.push_back(
         std::async(std::launch::async, [settings, frames, stretch = std::move(stretch)] {
@@ -287,8 +269,8 @@ void Mp3Output::StartStreaming() {
     streaming_.reset(lame_init());
     if (!streaming_ || !Configure(streaming_.get(), settings_))
         Fail(QStringLiteral("the encoder does not take these settings"));
-    Stream(waiting_);
-    waiting_ = {};
+    Stream(cuts_.Waiting());
+    cuts_.Clear();
 }
 
 void Mp3Output::Stream(std::span<const float> samples) {
@@ -355,8 +337,8 @@ std::unique_ptr<WatchedReplacement> Mp3Output::Complete() {
     if (streaming_) {
         lameTag_ = EndStreaming();
     } else {
-        Encode(waiting_.size(), std::nullopt);
-        waiting_.clear();
+        Encode(cuts_.Waiting().size(), std::nullopt);
+        cuts_.Clear();
         WriteEncoded(true);
     }
     // The last encoder's LAME tag has the delay and the padding of the whole; its counts,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SilenceCuts.h"
 #include "SoundOutput.h"
 
 #include <cstdint>
@@ -59,8 +60,6 @@ class Mp3Output : public SoundOutput {
     // Encodes the first `samples` waiting samples, keeping `frames` frames, or all of them
     // and every frame when none is given.
     void Encode(size_t samples, std::optional<size_t> frames);
-    // The first cut in the waiting samples, looking only at those not looked at before.
-    std::optional<size_t> FindCut();
     // Writes the stretches encoded, in order: all of them, or those done while more than
     // the threads wait.
     void WriteEncoded(bool all);
@@ -86,11 +85,9 @@ class Mp3Output : public SoundOutput {
     bool tagged_ = false;  // some ID3v2 frame was set
     bool started_ = false; // the settings are fixed
     Mp3Settings settings_{};
-    off_t lameTagAt_ = 0;        // where the first frame, which becomes the LAME tag, starts
-    std::vector<float> waiting_; // samples not yet handed to an encoder
-    size_t searched_ = 0;        // the waiting samples looked at for a cut
-    size_t silentFrom_ = 0;      // where the silence that ends them began
-    Lame streaming_;             // the encoder that takes the rest, once no cut is found
+    off_t lameTagAt_ = 0; // where the first frame, which becomes the LAME tag, starts
+    SilenceCuts cuts_;    // samples not yet handed to an encoder
+    Lame streaming_;      // the encoder that takes the rest, once no cut is found
     std::vector<unsigned char> streamed_; // its bytes not yet written
     bool streamedTagSkipped_ = false;     // its LAME tag frame, left for the whole file's
     std::deque<std::future<Mp3Segment>> encoding_;
