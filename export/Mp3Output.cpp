@@ -44,6 +44,9 @@ constexpr int LongestWaitSeconds = 3 * StretchSeconds;
 // the whole would have seen.
 constexpr int SilentFramesAroundACut = 1;
 
+// The most frame starts kept for the LAME tag's seek table, whatever the sound's length.
+constexpr size_t MostFrameStarts = 4096;
+
 // What the encoder may return for `samples` samples, by its own reckoning.
 size_t EncodedBound(size_t samples) {
     return samples + samples / 4 + 7200;
@@ -325,8 +328,19 @@ void Mp3Output::WriteStreamedFrames() {
 }
 
 void Mp3Output::AppendFrames(std::span<const unsigned char> frames) {
-    for (size_t at = 0; at < frames.size(); at += FrameLength(frames.subspan(at)))
+    for (size_t at = 0; at < frames.size(); at += FrameLength(frames.subspan(at)), ++frameCount_) {
+        if (frameCount_ % frameStep_ != 0)
+            continue;
         frameStarts_.push_back(audioBytes_ + static_cast<std::int64_t>(at));
+        // Every other start is kept, twice as many frames apart: the table has 100
+        // entries of 1/256 of the file each, far coarser.
+        if (frameStarts_.size() == MostFrameStarts) {
+            for (size_t i = 0; i < MostFrameStarts / 2; ++i)
+                frameStarts_[i] = frameStarts_[2 * i];
+            frameStarts_.resize(MostFrameStarts / 2);
+            frameStep_ *= 2;
+        }
+    }
     audioCrc_ = Crc16(frames, audioCrc_);
     audioBytes_ += static_cast<std::int64_t>(frames.size());
     Append(frames);
@@ -351,13 +365,14 @@ std::unique_ptr<WatchedReplacement> Mp3Output::Complete() {
         Fail(QStringLiteral("no LAME tag"));
     unsigned char* fields = lameTag_.data() + *xing + 8;
     const std::int64_t bytes = static_cast<std::int64_t>(lameTag_.size()) + audioBytes_;
-    const size_t frameCount = frameStarts_.size();
+    const size_t frameCount = frameCount_;
     PutBigEndian32(fields, static_cast<std::uint32_t>(frameCount));
     PutBigEndian32(fields + 4, static_cast<std::uint32_t>(bytes));
     for (size_t percent = 0; percent < 100; ++percent) {
-        const std::int64_t at = frameCount == 0 ? 0
-                                                : static_cast<std::int64_t>(lameTag_.size()) +
-                                                      frameStarts_[percent * frameCount / 100];
+        const std::int64_t at = frameCount == 0
+                                    ? 0
+                                    : static_cast<std::int64_t>(lameTag_.size()) +
+                                          frameStarts_[percent * frameCount / 100 / frameStep_];
         fields[8 + percent] =
             static_cast<unsigned char>(std::min<std::int64_t>(255, at * 256 / bytes));
     }

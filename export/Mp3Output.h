@@ -91,8 +91,11 @@ class Mp3Output : public SoundOutput {
     std::vector<unsigned char> streamed_; // its bytes not yet written
     bool streamedTagSkipped_ = false;     // its LAME tag frame, left for the whole file's
     std::deque<std::future<Mp3Segment>> encoding_;
-    std::vector<std::int64_t> frameStarts_; // after the LAME tag's frame, for its table
-    std::int64_t audioBytes_ = 0;           // the frames after the LAME tag's
+    std::int64_t frameCount_ = 0; // after the LAME tag's
+    // The start of every frameStep_-th of them after the LAME tag's frame, for its table.
+    std::vector<std::int64_t> frameStarts_;
+    std::int64_t frameStep_ = 1;
+    std::int64_t audioBytes_ = 0; // the frames after the LAME tag's
     std::uint16_t audioCrc_ = 0;
     std::vector<unsigned char> lameTag_;
 };
