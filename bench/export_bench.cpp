@@ -1,11 +1,12 @@
-// Renders a long text with the real program to WAV and to OGG and prints, for each, the
+// Renders a long text with the real program to WAV, OGG and MP3 and prints, for each, the
 // audio's duration, the wall time, how many times faster than real time the render ran
 // and the program's peak memory. Two text lengths show whether the memory grows with
 // the text. Then it measures the preparation of a 60 MB text (reading, decoding, counting)
 // up to the moment the output file is opened: its time and the peak memory until then.
 // Last, when ebook2cw is installed, both export a shorter text to OGG and MP3, whole and
-// in parts.
-//   export_bench <Sindrel> [characters] [compared characters]   (default 100000, 10000)
+// in parts; given an earlier build of the program, it exports the same beside them.
+//   export_bench <Sindrel> [characters] [compared characters] [earlier Sindrel]
+//   (default 100000, 10000)
 #include "settings/SettingsStore.h"
 
 #include <sndfile.h>
@@ -108,8 +109,9 @@ bool Prepare(const char* program, const std::filesystem::path& text,
 }
 
 // Runs `arguments` (the program looked up on PATH) with HOME set to `home`, so that it
-// keeps its configuration there; the wall time in seconds, or a negative value on failure.
-double TimedRun(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
+// keeps its configuration there; the wall time in seconds, or a negative value on failure,
+// and the peak memory.
+Measured TimedRun(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
     const auto start = std::chrono::steady_clock::now();
     std::fflush(nullptr); // or the child would write what waits in the buffers again
     const pid_t child = fork();
@@ -125,10 +127,16 @@ double TimedRun(const std::vector<std::string>& arguments, const std::filesystem
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+    rusage usage{};
+    Measured measured;
+    measured.wallSeconds = -1;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return measured;
+    measured.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measured.peakKilobytes = usage.ru_maxrss;
+    return measured;
 }
 
 // The total size of the files in `folder` whose names begin with `prefix`, in bytes.
@@ -160,10 +168,11 @@ void RemoveFiles(const std::filesystem::path& folder, const std::string& prefix)
 
 // Exports the same text with the program and with ebook2cw, another converter of text to
 // Morse audio, at 20 wpm and 48 kHz: OGG and MP3 at each one's default quality, ours at
-// a --quality of its own, and both split into parts of ten minutes; the times and total
-// sizes side by side. The program runs in a folder of its own with a Settings.dat at
-// 20 wpm.
-bool CompareWithEbook2cw(const char* program, const std::filesystem::path& programFolder,
+// a --quality of its own, and both split into parts of ten minutes; the times, total
+// sizes and our peak memory side by side, and the earlier build's time and size when one
+// is given. The programs run in a folder of their own with a Settings.dat at 20 wpm.
+bool CompareWithEbook2cw(const char* program, const char* earlier,
+                         const std::filesystem::path& programFolder,
                          const std::filesystem::path& work, long characters) {
     if (std::system("command -v ebook2cw >/dev/null 2>&1") != 0) {
         std::printf("\nebook2cw is not installed: no side-by-side figures\n");
@@ -186,8 +195,11 @@ bool CompareWithEbook2cw(const char* program, const std::filesystem::path& progr
     std::ofstream(text) << MakeText(characters);
     std::printf("\nside by side with ebook2cw, %ld characters, 20 wpm, 48 kHz, on %u cores\n",
                 characters, std::thread::hardware_concurrency());
-    std::printf("%-22s %9s %9s %7s %11s %11s %7s\n", "kind", "ours (s)", "its (s)", "ratio",
-                "ours (KiB)", "its (KiB)", "ratio");
+    std::printf("%-22s %9s %9s %7s %11s %11s %7s %10s", "kind", "ours (s)", "its (s)", "ratio",
+                "ours (KiB)", "its (KiB)", "ratio", "peak (MiB)");
+    if (earlier)
+        std::printf(" %11s %7s %7s", "earlier (s)", "ratio", "size");
+    std::printf("\n");
     const std::vector<ComparedKind> kinds = {
         {"ogg", "ogg", {}, {"-O"}},
         {"ogg --quality 0", "ogg", {"--quality", "0"}, {"-O"}},
@@ -196,26 +208,45 @@ bool CompareWithEbook2cw(const char* program, const std::filesystem::path& progr
         {"ogg split, 10 minutes", "ogg", {"--split-minutes", "10"}, {"-O", "-d", "600"}},
         {"mp3 split, 10 minutes", "mp3", {"--split-minutes", "10"}, {"-d", "600"}},
     };
+    // The program's export of the text in `kind`: its time and peak, and its files' size.
+    const auto exportWith = [&](const char* exporter, const ComparedKind& kind,
+                                std::uintmax_t& size) {
+        std::vector<std::string> arguments = {
+            exporter, "--export", (folder / "ours.").string() + kind.extension, "--quiet"};
+        arguments.insert(arguments.end(), kind.ours.begin(), kind.ours.end());
+        arguments.push_back(text.string());
+        const Measured measured = TimedRun(arguments, folder);
+        size = SizeOf(folder, "ours");
+        RemoveFiles(folder, "ours");
+        return measured;
+    };
     for (const ComparedKind& kind : kinds) {
-        std::vector<std::string> ours = {program, "--export",
-                                         (folder / "ours.").string() + kind.extension, "--quiet"};
-        ours.insert(ours.end(), kind.ours.begin(), kind.ours.end());
-        ours.push_back(text.string());
+        std::uintmax_t ourSize = 0;
+        const Measured ours = exportWith(program, kind, ourSize);
         std::vector<std::string> its = {
             "ebook2cw", "-w", "20", "-s", "48000", "-o", (folder / "its").string()};
         its.insert(its.end(), kind.its.begin(), kind.its.end());
         its.push_back(text.string());
-        const double ourTime = TimedRun(ours, folder);
-        const double itsTime = TimedRun(its, folder);
-        if (ourTime < 0 || itsTime < 0)
-            return false;
-        const auto ourSize = static_cast<double>(SizeOf(folder, "ours"));
+        const double itsTime = TimedRun(its, folder).wallSeconds;
         const auto itsSize = static_cast<double>(SizeOf(folder, "its"));
-        std::printf("%-22s %9.2f %9.2f %7.2f %11.0f %11.0f %7.2f\n", kind.name, ourTime, itsTime,
-                    ourTime / itsTime, ourSize / 1024, itsSize / 1024, ourSize / itsSize);
-        std::fflush(stdout);
-        RemoveFiles(folder, "ours");
         RemoveFiles(folder, "its");
+        if (ours.wallSeconds < 0 || itsTime < 0)
+            return false;
+        std::printf("%-22s %9.2f %9.2f %7.2f %11.0f %11.0f %7.2f %10.1f", kind.name,
+                    ours.wallSeconds, itsTime, ours.wallSeconds / itsTime,
+                    static_cast<double>(ourSize) / 1024, itsSize / 1024,
+                    static_cast<double>(ourSize) / itsSize,
+                    static_cast<double>(ours.peakKilobytes) / 1024);
+        if (earlier) {
+            std::uintmax_t earlierSize = 0;
+            const Measured before = exportWith(earlier, kind, earlierSize);
+            if (before.wallSeconds < 0)
+                return false;
+            std::printf(" %11.2f %7.2f %7.2f", before.wallSeconds, before.wallSeconds / itsTime,
+                        static_cast<double>(earlierSize) / itsSize);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
     return true;
 }
@@ -224,7 +255,8 @@ bool CompareWithEbook2cw(const char* program, const std::filesystem::path& progr
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: export_bench <Sindrel> [characters] [compared characters]\n");
+        std::fprintf(stderr, "usage: export_bench <Sindrel> [characters] [compared characters] "
+                             "[earlier Sindrel]\n");
         return 2;
     }
     const std::string absolute = std::filesystem::absolute(argv[1]).string();
@@ -233,6 +265,7 @@ int main(int argc, char* argv[]) {
     // Ten thousand characters are about an hour and a half of sound, which each program
     // encodes in well under a minute.
     const long compared = argc > 3 ? std::atol(argv[3]) : 10000;
+    const std::string earlier = argc > 4 ? std::filesystem::absolute(argv[4]).string() : "";
     // The program reads its tone from Tones/ in the current folder: run beside it.
     const std::filesystem::path folder = std::filesystem::path(program).parent_path();
     if (chdir(folder.c_str()) != 0)
@@ -247,7 +280,7 @@ int main(int argc, char* argv[]) {
     for (const long length : {characters / 10, characters}) {
         const std::filesystem::path text = work / ("text" + std::to_string(length) + ".txt");
         std::ofstream(text) << MakeText(length);
-        for (const char* kind : {"wav", "ogg"}) {
+        for (const char* kind : {"wav", "ogg", "mp3"}) {
             Measured measured;
             if (!Render(program, text, work / (std::string("out.") + kind), measured)) {
                 std::fprintf(stderr, "the %s export failed\n", kind);
@@ -272,7 +305,8 @@ int main(int argc, char* argv[]) {
     }
     std::printf("\npreparation of a %ld-character text: %.2f s, peak %.1f MiB\n", LongText,
                 measured.wallSeconds, static_cast<double>(measured.peakKilobytes) / 1024);
-    if (!CompareWithEbook2cw(program, folder, work, compared)) {
+    if (!CompareWithEbook2cw(program, earlier.empty() ? nullptr : earlier.c_str(), folder, work,
+                             compared)) {
         std::fprintf(stderr, "the side-by-side exports failed\n");
         return 1;
     }

@@ -14,7 +14,7 @@ const std::array<OutputFormat, 5> Formats = {{
     // (SoundFileFormat).
     {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, Encoder::SoundFile},
     {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Encoder::SoundFile},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, Encoder::SoundFile},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, Encoder::Vorbis},
     {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, Encoder::SoundFile},
     {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, Encoder::Lame},
 }};
@@ -89,7 +89,7 @@ QString RateProblem(const OutputFormat& format, int rate) {
         if ((format.soundFileFormat & SF_FORMAT_SUBMASK) == list.subtype &&
             std::find(list.rates.begin(), list.rates.end(), rate) == list.rates.end())
             return RateListText(list);
-    if (format.encoder != Encoder::SoundFile)
+    if (format.encoder == Encoder::Lame)
         return {};
     SF_INFO info{};
     info.samplerate = rate;

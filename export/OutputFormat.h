@@ -7,6 +7,7 @@
 enum class Encoder {
     SoundFile, // libsndfile
     Lame,      // libmp3lame, directly: its settings and ID3v2 tags are out of libsndfile's reach
+    Vorbis,    // libvorbis, directly: a single file is encoded in stretches on every core
 };
 
 // A kind of sound file the export writes.

@@ -2,10 +2,13 @@
 
 #include "Mp3Output.h"
 #include "SoundFileOutput.h"
+#include "VorbisOutput.h"
 
 std::unique_ptr<SoundOutput> OpenSoundOutput(const QString& path, const OutputFormat& format,
-                                             int rate, long long frames) {
+                                             int rate, long long frames, unsigned threads) {
     if (format.encoder == Encoder::Lame)
-        return std::make_unique<Mp3Output>(path, rate);
+        return std::make_unique<Mp3Output>(path, rate, threads);
+    if (format.encoder == Encoder::Vorbis)
+        return std::make_unique<VorbisOutput>(path, rate, threads);
     return std::make_unique<SoundFileOutput>(path, format, rate, frames);
 }

@@ -31,6 +31,7 @@ class SoundOutput {
 };
 
 // The output of `format`'s encoder at `path`. `frames`: the file's length, known before
-// the first sample (it decides a .wav's RF64).
+// the first sample (it decides a .wav's RF64); `threads`: how many an encoder that can
+// share its work may use (MP3's).
 std::unique_ptr<SoundOutput> OpenSoundOutput(const QString& path, const OutputFormat& format,
-                                             int rate, long long frames);
+                                             int rate, long long frames, unsigned threads);

@@ -715,41 +715,116 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OutputKindTest,
                                          KindCase{"mp3", 44100, 0}),
                          [](const auto& row) { return std::string(row.param.extension); });
 
-class Mp3TimingTest : public ExportTest, public testing::WithParamInterface<int> {};
+struct LossyTimingCase {
+    const char* name;
+    const char* extension;
+    int rate;
+    int repeats; // of the text, about six seconds: a minute's sound is cut into stretches
+    enum {
+        Wpm25,
+        ShortGaps, // no silence of two frames between its words: nowhere to cut
+        LongGaps,  // silences of seconds, wider than an Ogg stretch goes past its cut
+    } pace;
+    int lead; // repeats before those, their words 200 ms apart: places to cut
+};
 
-// The encoder's delay and padding, recorded in the LAME tag, are taken off again by a
-// decoder that reads it (libsndfile through mpg123): the MP3 decodes to the WAV's length
-// to the sample, with every edge where the WAV has it within a millisecond, the step of
-// the captions. Coding moves an edge by up to 0.47 ms (44100 Hz; 0.29 ms at 48000 Hz,
-// 0.08 ms at 22050 Hz).
-TEST_P(Mp3TimingTest, DecodesToTheWavsLengthAndEdges) {
-    const int rate = GetParam();
-    WriteFile("text.txt", "PARIS CQ 5NN TEST");
-    for (const char* name : {"timing.wav", "timing.mp3"})
-        ASSERT_EQ(Run({"--export", name, "--wpm", "25", "--rate", QString::number(rate), "--quiet",
-                       "text.txt"})
+class LossyTimingTest : public ExportTest, public testing::WithParamInterface<LossyTimingCase> {};
+
+// An MP3's encoder delay and padding, recorded in the LAME tag, are taken off again by a
+// decoder that reads it (libsndfile through mpg123), and an Ogg Vorbis stream's granule
+// positions give its length: each decodes to the WAV's length to the sample, with every
+// edge where the WAV has it within a millisecond, the step of the captions, also where
+// the sound was cut into stretches for encoders of their own, and where it had nowhere
+// to be cut and went on through one encoder. Coding moves an MP3's edge by up to
+// 0.47 ms (44100 Hz; 0.29 ms at 48000 Hz, 0.08 ms at 22050 Hz).
+TEST_P(LossyTimingTest, DecodesToTheWavsLengthAndEdges) {
+    const LossyTimingCase& c = GetParam();
+    QByteArray text;
+    for (int i = 0; i < c.lead; ++i)
+        text += QByteArray("PARIS CQ 5NN TEST ").replace(" ", QByteArray(40, ' '));
+    for (int i = 0; i < c.repeats; ++i)
+        text += "PARIS CQ 5NN TEST ";
+    WriteFile("text.txt", text);
+    QStringList pace = {"--wpm", "25"};
+    if (c.pace == LossyTimingCase::LongGaps)
+        pace = {"--wpm", "25", "--farnsworth", "3"};
+    if (c.pace == LossyTimingCase::ShortGaps) {
+        // Dots of 60 ms, every silence 45 ms or less, each space 5 ms: under the two
+        // 1152-sample frames a cut needs at 48000 Hz and the two of 576 at 24000 and
+        // 8000 Hz.
+        StoredSettings settings = StoredSettings::Defaults();
+        settings[Setting::SpeedPreset] = 5;
+        settings[Setting::DotLength] = 60;
+        settings[Setting::DashLength] = 180;
+        settings[Setting::DotDashPause] = 40;
+        settings[Setting::LetterPause] = 20;
+        settings[Setting::SpacePause] = 5;
+        WriteFile("Settings.dat", QByteArray::fromStdString(FormatSettingsStore(settings)));
+        pace.clear();
+    }
+    const QString lossy = QStringLiteral("timing.") + c.extension;
+    for (const QString& name : {QStringLiteral("timing.wav"), lossy})
+        ASSERT_EQ(Run(QStringList{"--export", name, "--rate", QString::number(c.rate), "--quiet",
+                                  "text.txt"} +
+                      pace)
                       .status,
                   0)
-            << name;
+            << name.toStdString();
     const Decoded wav = Decode(Path("timing.wav"));
-    const Decoded mp3 = Decode(Path("timing.mp3"));
-    ASSERT_EQ(mp3.rate, rate);
-    EXPECT_EQ(mp3.samples.size(), wav.samples.size());
-    const ToneEdges wavEdges = FindToneEdges(wav.samples, rate, 700);
-    const ToneEdges mp3Edges = FindToneEdges(mp3.samples, rate, 700);
-    ASSERT_EQ(mp3Edges.rises.size(), wavEdges.rises.size());
-    ASSERT_EQ(mp3Edges.falls.size(), wavEdges.falls.size());
+    const Decoded coded = Decode(Path(lossy));
+    ASSERT_EQ(coded.rate, c.rate);
+    EXPECT_EQ(coded.samples.size(), wav.samples.size());
+    const ToneEdges wavEdges = FindToneEdges(wav.samples, c.rate, 700);
+    const ToneEdges codedEdges = FindToneEdges(coded.samples, c.rate, 700);
+    ASSERT_EQ(codedEdges.rises.size(), wavEdges.rises.size());
+    ASSERT_EQ(codedEdges.falls.size(), wavEdges.falls.size());
     ASSERT_FALSE(wavEdges.rises.empty());
     double worst = 0;
     for (size_t i = 0; i < wavEdges.rises.size(); ++i) {
-        worst = std::max(worst, std::abs(mp3Edges.rises[i] - wavEdges.rises[i]));
-        worst = std::max(worst, std::abs(mp3Edges.falls[i] - wavEdges.falls[i]));
+        worst = std::max(worst, std::abs(codedEdges.rises[i] - wavEdges.rises[i]));
+        worst = std::max(worst, std::abs(codedEdges.falls[i] - wavEdges.falls[i]));
     }
-    EXPECT_LE(worst, rate / 1000.0) << "the edge that moved most, in frames";
+    EXPECT_LE(worst, c.rate / 1000.0) << "the edge that moved most, in frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, Mp3TimingTest, testing::Values(48000, 44100, 22050, 8000),
-                         [](const auto& row) { return std::to_string(row.param) + "Hz"; });
+INSTANTIATE_TEST_SUITE_P(
+    Exports, LossyTimingTest,
+    testing::Values(
+        LossyTimingCase{"Mp3At48000Hz", "mp3", 48000, 1, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"Mp3At44100Hz", "mp3", 44100, 1, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"Mp3At22050Hz", "mp3", 22050, 1, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"Mp3At8000Hz", "mp3", 8000, 1, LossyTimingCase::Wpm25, 0},
+        // MPEG-1, -2 and -2.5, whose frames hold 1152, 576 and 576 samples.
+        LossyTimingCase{"Mp3InStretchesAt48000Hz", "mp3", 48000, 12, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"Mp3InStretchesAt22050Hz", "mp3", 22050, 12, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"Mp3InStretchesAt8000Hz", "mp3", 8000, 12, LossyTimingCase::Wpm25, 0},
+        // Past the three stretches' length that waits for a cut: from the
+        // start, or after stretches cut in the lead.
+        LossyTimingCase{"Mp3WithoutSilenceAt48000Hz", "mp3", 48000, 30, LossyTimingCase::ShortGaps,
+                        0},
+        LossyTimingCase{"Mp3WithoutSilenceAt24000Hz", "mp3", 24000, 30, LossyTimingCase::ShortGaps,
+                        0},
+        LossyTimingCase{"Mp3WithoutSilenceAt8000Hz", "mp3", 8000, 30, LossyTimingCase::ShortGaps,
+                        0},
+        LossyTimingCase{"Mp3CutThenWithoutSilenceAt48000Hz", "mp3", 48000, 30,
+                        LossyTimingCase::ShortGaps, 8},
+        LossyTimingCase{"Mp3CutThenWithoutSilenceAt8000Hz", "mp3", 8000, 30,
+                        LossyTimingCase::ShortGaps, 8},
+        LossyTimingCase{"OggAt48000Hz", "ogg", 48000, 1, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"OggInStretchesAt48000Hz", "ogg", 48000, 12, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"OggInStretchesAt44100Hz", "ogg", 44100, 12, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"OggInStretchesAt32000Hz", "ogg", 32000, 12, LossyTimingCase::Wpm25, 0},
+        // Stretches that end in silence that outlasts the overlap.
+        LossyTimingCase{"OggAcrossLongSilencesAt48000Hz", "ogg", 48000, 2,
+                        LossyTimingCase::LongGaps, 0},
+        LossyTimingCase{"OggInStretchesAt8000Hz", "ogg", 8000, 12, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"OggWithoutSilenceAt48000Hz", "ogg", 48000, 30, LossyTimingCase::ShortGaps,
+                        0},
+        LossyTimingCase{"OggCutThenWithoutSilenceAt48000Hz", "ogg", 48000, 30,
+                        LossyTimingCase::ShortGaps, 8},
+        LossyTimingCase{"OggCutThenWithoutSilenceAt32000Hz", "ogg", 32000, 30,
+                        LossyTimingCase::ShortGaps, 8}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
     WriteFile("paris.txt", "PARIS");

@@ -1,0 +1,300 @@
+#include "VorbisOutput.h"
+
+#include "OutputFile.h"
+#include "RemoveOnSignal.h"
+#include "platform/FrameworkError.h"
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+// The shortest stretch an encoder is given, in seconds: long enough that starting an
+// encoder costs nothing, short enough that a few stretches wait in memory at once.
+constexpr int StretchSeconds = 20;
+
+// The most sound that waits for a cut, in seconds: past it the rest is streamed through
+// one encoder.
+constexpr int LongestWaitSeconds = 3 * StretchSeconds;
+
+// The silence after a cut, in long blocks: a stretch's encoder starts its sound there.
+constexpr long SilentBlocksAfterACut = 3;
+
+// How far the encoder of the stretch before a cut goes on past it, in seconds. Where a
+// tone starts, libvorbis places its short blocks by the tone and not by what came before,
+// so past the first tone after the cut both encoders end their packets at the same
+// samples: in the silence that follows, the stretches join.
+constexpr int OverlapSeconds = 2;
+
+// An empty list of comments, for the stretches' encoders.
+struct NoComments {
+    NoComments() { vorbis_comment_init(&comments); }
+    ~NoComments() { vorbis_comment_clear(&comments); }
+    NoComments(const NoComments&) = delete;
+    NoComments& operator=(const NoComments&) = delete;
+    vorbis_comment comments{};
+};
+
+} // namespace
+
+VorbisOutput::VorbisOutput(const QString& path, int rate, unsigned threads)
+    : path_(path), file_(CreateOutputFile(path)), rate_(rate), threads_(std::max(threads, 1u)) {
+    vorbis_comment_init(&comments_);
+}
+
+VorbisOutput::~VorbisOutput() {
+    encoding_.clear(); // waits for the encoders still running
+    ogg_stream_clear(&stream_);
+    vorbis_comment_clear(&comments_);
+}
+
+void VorbisOutput::SetTags(const ExportTags& tags) {
+    const std::pair<const char*, const QString&> fields[] = {{"TITLE", tags.title},
+                                                             {"ARTIST", tags.artist},
+                                                             {"ALBUM", tags.album},
+                                                             {"TRACKNUMBER", tags.track}};
+    for (const auto& [name, text] : fields)
+        if (!text.isEmpty())
+            vorbis_comment_add_tag(&comments_, name, text.toUtf8().constData());
+}
+
+void VorbisOutput::SetQuality(double quality) {
+    quality_ = static_cast<float>(std::clamp(quality, 0.0, 10.0) / 10);
+}
+
+std::unique_ptr<VorbisEncoder> VorbisOutput::NewEncoder(std::int64_t start) const {
+    const NoComments none;
+    return std::make_unique<VorbisEncoder>(rate_, quality_, start, none.comments);
+}
+
+void VorbisOutput::Start() {
+    if (started_)
+        return;
+    started_ = true;
+    try {
+        headerEncoder_ = std::make_unique<VorbisEncoder>(rate_, quality_, 0, comments_);
+    } catch (const std::runtime_error& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
+    longBlock_ = headerEncoder_->LongBlock();
+    const auto longBlock = static_cast<size_t>(longBlock_);
+    cuts_.emplace(longBlock / 2, 0, SilentBlocksAfterACut * longBlock,
+                  static_cast<size_t>(StretchSeconds * rate_));
+    ogg_stream_init(&stream_, static_cast<int>(std::random_device()() & 0x7FFFFFFF));
+    const auto& headers = headerEncoder_->Headers();
+    for (size_t i = 0; i < headers.size(); ++i) {
+        ogg_packet packet{};
+        packet.packet = const_cast<unsigned char*>(headers[i].data());
+        packet.bytes = static_cast<long>(headers[i].size());
+        packet.b_o_s = i == 0;
+        packet.packetno = static_cast<ogg_int64_t>(i);
+        ogg_stream_packetin(&stream_, &packet);
+    }
+    // The sound starts on a page of its own.
+    WritePages(true);
+}
+
+void VorbisOutput::Write(std::span<const float> samples) {
+    Start();
+    if (streaming_) {
+        streaming_->Encode(samples, held_->packets);
+        WriteHeld(false);
+        return;
+    }
+    cuts_->Append(samples);
+    const auto overlap = static_cast<size_t>(OverlapSeconds * rate_);
+    while ((cut_ || (cut_ = cuts_->FindCut())) && cuts_->Waiting().size() >= *cut_ + overlap) {
+        Encode(*cut_ + overlap);
+        cuts_->DropBefore(*cut_);
+        start_ += static_cast<std::int64_t>(*cut_);
+        cut_.reset();
+        JoinEncoded(false);
+    }
+    if (cuts_->Waiting().size() > static_cast<size_t>(LongestWaitSeconds * rate_))
+        StartStreaming();
+}
+
+void VorbisOutput::Encode(size_t samples) {
+    const std::vector<float>& waiting = cuts_->Waiting();
+    VorbisStretch stretch;
+    stretch.start = start_;
+    stretch.inputEnd = start_ + static_cast<std::int64_t>(samples);
+    stretch.samples.assign(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(samples));
+    const auto& headers = headerEncoder_->Headers();
+    encoding_.push_back(
+        std::async(std::launch::async, [this, identification = headers[0], setup = headers[2],
+                                        stretch = std::move(stretch)]() mutable {
+            // An interrupting signal is taken on the main thread, which removes the file.
+            LeaveEndingSignalsToOtherThreads();
+            const std::unique_ptr<VorbisEncoder> encoder = NewEncoder(stretch.start);
+            // Packets join only where every encoder reads them the same way.
+            if (encoder->Headers()[0] != identification || encoder->Headers()[2] != setup)
+                throw std::runtime_error("the encoders' setups differ");
+            encoder->Encode(stretch.samples, stretch.packets);
+            encoder->Finish(stretch.packets);
+            return std::move(stretch);
+        }));
+}
+
+void VorbisOutput::JoinEncoded(bool all) {
+    while (!encoding_.empty() && (all || encoding_.size() > threads_)) {
+        VorbisStretch stretch;
+        try {
+            stretch = encoding_.front().get();
+            encoding_.pop_front();
+            if (held_ && !JoinAt(stretch))
+                stretch = InStep(stretch);
+        } catch (const std::runtime_error& error) {
+            Fail(QString::fromUtf8(error.what()));
+        }
+        Join(std::move(stretch));
+    }
+}
+
+std::optional<std::int64_t> VorbisOutput::JoinAt(const VorbisStretch& next) const {
+    const std::vector<VorbisPacket>& before = held_->packets;
+    const std::vector<VorbisPacket>& after = next.packets;
+    const auto isLong = [this](const VorbisPacket& packet) {
+        return packet.blockSize == longBlock_;
+    };
+    // The samples from `from` to `to` in the whole sound are silent.
+    const auto silent = [&next](std::int64_t from, std::int64_t to) {
+        if (from < next.start || to > next.start + static_cast<std::int64_t>(next.samples.size()))
+            return false;
+        const auto first = next.samples.begin() + (from - next.start);
+        return std::all_of(first, first + (to - from), [](float sample) { return sample == 0; });
+    };
+    // The first packets of an encoder start its sound: from the third on its blocks are
+    // those of a sound already going. The last blocks of the stretch before end it.
+    for (size_t j = 2; j + 1 < after.size() && after[j].end + 2 * longBlock_ <= held_->inputEnd;
+         ++j) {
+        const std::int64_t at = after[j].end;
+        // Long blocks on either side, the one before the join and the one after it
+        // overlapping in silence.
+        if (!isLong(after[j]) || !isLong(after[j + 1]) ||
+            !silent(at - longBlock_ / 2, at + longBlock_))
+            continue;
+        const auto found = std::lower_bound(
+            before.begin(), before.end(), at,
+            [](const VorbisPacket& packet, std::int64_t end) { return packet.end < end; });
+        if (found != before.end() && found + 1 != before.end() && found->end == at &&
+            isLong(*found) && isLong(*(found + 1)))
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::int64_t VorbisOutput::StepShift(const VorbisStretch& next) const {
+    if (next.packets.size() < 3)
+        return 0;
+    const std::int64_t third = next.packets[2].end;
+    for (const VorbisPacket& packet : held_->packets)
+        if (packet.end >= third && packet.blockSize == longBlock_)
+            return packet.end - third;
+    return 0;
+}
+
+VorbisStretch VorbisOutput::InStep(const VorbisStretch& stretch,
+                                   std::unique_ptr<VorbisEncoder>* goingOn) const {
+    const std::int64_t shift = StepShift(stretch);
+    VorbisStretch again;
+    again.start = stretch.start + shift;
+    again.inputEnd = stretch.inputEnd;
+    again.samples.assign(stretch.samples.begin() + shift, stretch.samples.end());
+    std::unique_ptr<VorbisEncoder> encoder = NewEncoder(again.start);
+    encoder->Encode(again.samples, again.packets);
+    if (goingOn)
+        *goingOn = std::move(encoder);
+    else
+        encoder->Finish(again.packets);
+    return again;
+}
+
+void VorbisOutput::Join(VorbisStretch next) {
+    if (held_) {
+        const std::optional<std::int64_t> at = JoinAt(next);
+        if (!at)
+            Fail(QStringLiteral("the stretches do not join"));
+        for (const VorbisPacket& packet : held_->packets) {
+            if (packet.end > *at)
+                break;
+            WritePacket(packet, false);
+        }
+        std::erase_if(next.packets, [at](const VorbisPacket& packet) { return packet.end <= *at; });
+    }
+    next.samples = {};
+    held_ = std::move(next);
+}
+
+void VorbisOutput::StartStreaming() {
+    JoinEncoded(true);
+    VorbisStretch next;
+    next.start = start_;
+    next.inputEnd = std::numeric_limits<std::int64_t>::max();
+    next.samples = cuts_->Waiting();
+    cuts_->Clear();
+    cut_.reset();
+    try {
+        streaming_ = NewEncoder(next.start);
+        streaming_->Encode(next.samples, next.packets);
+        if (held_ && !JoinAt(next))
+            next = InStep(next, &streaming_);
+    } catch (const std::runtime_error& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
+    Join(std::move(next));
+    WriteHeld(false);
+}
+
+std::unique_ptr<WatchedReplacement> VorbisOutput::Complete() {
+    Start();
+    if (streaming_) {
+        streaming_->Finish(held_->packets);
+    } else {
+        Encode(cuts_->Waiting().size());
+        cuts_->Clear();
+        JoinEncoded(true);
+    }
+    if (held_)
+        WriteHeld(true);
+    WritePages(true);
+    return CompleteOutputFile(std::move(file_));
+}
+
+void VorbisOutput::WriteHeld(bool last) {
+    const std::vector<VorbisPacket>& packets = held_->packets;
+    for (size_t i = 0; i < packets.size(); ++i)
+        WritePacket(packets[i], last && i + 1 == packets.size());
+    held_->packets.clear();
+}
+
+void VorbisOutput::WritePacket(const VorbisPacket& packet, bool last) {
+    ogg_packet written{};
+    written.packet = const_cast<unsigned char*>(packet.bytes.data());
+    written.bytes = static_cast<long>(packet.bytes.size());
+    written.e_o_s = last;
+    written.granulepos = packet.end;
+    ogg_stream_packetin(&stream_, &written);
+    WritePages(false);
+}
+
+void VorbisOutput::WritePages(bool flush) {
+    ogg_page page;
+    while (flush ? ogg_stream_flush(&stream_, &page) : ogg_stream_pageout(&stream_, &page)) {
+        Append(page.header, page.header_len);
+        Append(page.body, page.body_len);
+    }
+}
+
+void VorbisOutput::Append(const unsigned char* bytes, long size) {
+    file_->File().Write(QByteArrayView(reinterpret_cast<const char*>(bytes), size));
+    ThrowIfWriteFailed(*file_);
+}
+
+void VorbisOutput::Fail(const QString& reason) {
+    // A failed write is the cause whatever the encoder made of it.
+    ThrowIfWriteFailed(*file_);
+    throw FrameworkError(QStringLiteral("Failed to encode %1: %2").arg(path_, reason));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "SilenceCuts.h"
+#include "SoundOutput.h"
+#include "VorbisEncoder.h"
+
+#include <deque>
+#include <future>
+#include <memory>
+#include <ogg/ogg.h>
+#include <optional>
+#include <vector>
+
+// A stretch of the sound and the packets an encoder of its own made of it.
+struct VorbisStretch {
+    std::int64_t start = 0;     // its first sample in the whole sound
+    std::int64_t inputEnd = 0;  // the sample after its last, past the next cut
+    std::vector<float> samples; // until it is joined
+    std::vector<VorbisPacket> packets;
+};
+
+// An Ogg Vorbis file encoded through libvorbis at a variable bitrate, its tags as Vorbis
+// comments: one logical stream whose granule positions give its length to the sample.
+//
+// A long sound is cut into stretches of about twenty seconds inside silences, each
+// encoded by an encoder of its own on a thread of its own. In silence every block is
+// long, so its packets end a long block's half apart; a stretch is joined to the one
+// before at a packet both encoders ended at the same sample, inside the silence, where
+// each decodes to silence: the decoder overlaps one's block with the other's as it would
+// one encoder's. Where the two fall out of step the later stretch is encoded again from
+// a little later in the silence. A sound with no such silence for three stretches'
+// length goes on through one encoder from there.
+class VorbisOutput : public SoundOutput {
+  public:
+    // `threads`: the stretches encoded at once.
+    VorbisOutput(const QString& path, int rate, unsigned threads);
+    ~VorbisOutput() override;
+
+    void SetTags(const ExportTags& tags) override;
+    void SetQuality(double quality) override;
+    void Write(std::span<const float> samples) override;
+    std::unique_ptr<WatchedReplacement> Complete() override;
+
+  private:
+    // Fixes the settings and writes the headers: at the first Write() or Complete().
+    void Start();
+    // Hands the first `samples` waiting samples to an encoder of their own.
+    void Encode(size_t samples);
+    // Joins the stretches encoded, in order: all of them, or those done while more than
+    // the threads wait.
+    void JoinEncoded(bool all);
+    // Writes the packets held up to the join with `next`, which is held instead.
+    void Join(VorbisStretch next);
+    // The sample where the held stretch and `next` can be joined, if any.
+    std::optional<std::int64_t> JoinAt(const VorbisStretch& next) const;
+    // How much later in its silence `next` must start to be in step with the held stretch.
+    std::int64_t StepShift(const VorbisStretch& next) const;
+    // `stretch` encoded again from later in its silence, in step with the held stretch;
+    // its encoder ended, or left in `goingOn` to take more.
+    VorbisStretch InStep(const VorbisStretch& stretch,
+                         std::unique_ptr<VorbisEncoder>* goingOn = nullptr) const;
+    // A new encoder of the output's settings, its first sample at `start`.
+    std::unique_ptr<VorbisEncoder> NewEncoder(std::int64_t start) const;
+    // From here to the end one encoder takes the sound as it comes.
+    void StartStreaming();
+    // Writes the packets held, keeping none.
+    void WriteHeld(bool last);
+    void WritePacket(const VorbisPacket& packet, bool last);
+    void WritePages(bool flush);
+    void Append(const unsigned char* bytes, long size);
+    [[noreturn]] void Fail(const QString& reason);
+
+    QString path_;
+    std::unique_ptr<WatchedReplacement> file_;
+    int rate_;
+    unsigned threads_;
+    float quality_ = 0.4f; // libvorbis's own default
+    vorbis_comment comments_{};
+    bool started_ = false;
+    std::unique_ptr<VorbisEncoder> headerEncoder_; // the headers every stretch must share
+    long longBlock_ = 0;
+    std::optional<SilenceCuts> cuts_;
+    std::int64_t start_ = 0;    // the first waiting sample in the whole sound
+    std::optional<size_t> cut_; // found, waiting for the overlap past it
+    std::deque<std::future<VorbisStretch>> encoding_;
+    std::optional<VorbisStretch> held_;        // packets not yet written
+    std::unique_ptr<VorbisEncoder> streaming_; // takes the rest, once no cut is found
+    ogg_stream_state stream_{};
+};
