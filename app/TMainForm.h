@@ -158,10 +158,12 @@ class TMainForm : public QWidget, public SettingsHost {
     // time, only the first tone. Returns the step after the last one sent for.
     size_t SendTones(const std::vector<KeyingStep>& steps, size_t first,
                      std::optional<ScheduledTime> at);
-    // During the letter pause: the next letter's tones, read as the text and settings
+    // Sends the current letter's tones from its next step on, unless they have been.
+    void SendLetterTones();
+    // The tones of the next letter, to start at `start`, read as the text and settings
     // stand now, go to the output ahead of their time; the letter is read again at its
     // own moment, and what an edit meanwhile changed is sent again then.
-    void SendNextLetterAhead();
+    void SendNextLetterAhead(const ScheduledTime& start);
     // After the letter's steps: the letter pause, or nothing outside a run.
     void LetterKeyed();
     // After the letter pause: the cursor moves on, the text is read again and the next

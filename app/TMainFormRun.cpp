@@ -25,29 +25,41 @@ void TMainForm::PlayLetter(char32_t letter) {
     letterSteps_ = LetterSteps(letter, SettingsForm->Keying());
     nextStep_ = 0;
     tonesSent_ = 0;
+    const std::optional<ScheduledTime> start = timeline_.Current();
     if (sentAhead_) {
         // The letter was read again just now: tones sent for what it was before an edit
         // give way to its own.
-        if (sentAhead_->steps == letterSteps_)
+        if (start && sentAhead_->steps == letterSteps_ && sentAhead_->start.at == start->at)
             tonesSent_ = letterSteps_.size();
         else
             output_->CancelSoundSlot(ToneBuffer, sentAhead_->start);
         sentAhead_.reset();
     }
+    SendLetterTones();
+    // The next letter's tones follow this one's, with the whole letter as their lead.
+    if (runState_ == RunState::Playing) {
+        ScheduledTime next = *timeline_.Current();
+        next.at += StepsLength(letterSteps_) + Milliseconds(letterPause_);
+        SendNextLetterAhead(next);
+    }
     ContinueLetter();
+}
+
+void TMainForm::SendLetterTones() {
+    if (tonesSent_ > nextStep_)
+        return;
+    // Only a tone to come asks the schedule for its time.
+    const bool toneLeft =
+        SoundsLoaded &&
+        std::any_of(letterSteps_.begin() + static_cast<long>(nextStep_), letterSteps_.end(),
+                    [](const KeyingStep& s) { return s.kind == KeyingStep::Kind::Tone; });
+    tonesSent_ =
+        toneLeft ? SendTones(letterSteps_, nextStep_, timeline_.ToneStart()) : letterSteps_.size();
 }
 
 void TMainForm::ContinueLetter() {
     while (nextStep_ < letterSteps_.size()) {
-        if (tonesSent_ <= nextStep_) {
-            // Only a tone to come asks the schedule for its time.
-            const bool toneLeft =
-                SoundsLoaded &&
-                std::any_of(letterSteps_.begin() + static_cast<long>(nextStep_), letterSteps_.end(),
-                            [](const KeyingStep& s) { return s.kind == KeyingStep::Kind::Tone; });
-            tonesSent_ = toneLeft ? SendTones(letterSteps_, nextStep_, timeline_.ToneStart())
-                                  : letterSteps_.size();
-        }
+        SendLetterTones();
         const KeyingStep step = letterSteps_[nextStep_++];
         switch (step.kind) {
         case KeyingStep::Kind::Bar:
@@ -84,14 +96,14 @@ size_t TMainForm::SendTones(const std::vector<KeyingStep>& steps, size_t first,
     return next;
 }
 
-void TMainForm::SendNextLetterAhead() {
+void TMainForm::SendNextLetterAhead(const ScheduledTime& start) {
     const std::shared_ptr<const std::u32string> text = InputText();
-    if (!SoundsLoaded || position_ >= text->size())
+    // Past its time, as after a stall, the letter is sent at its own moment instead.
+    if (!SoundsLoaded || position_ >= text->size() ||
+        AppClock().Now() - start.at > MaxRequestLateness)
         return;
     try {
         std::vector<KeyingStep> steps = LetterSteps((*text)[position_], SettingsForm->Keying());
-        // Sent after its start, as after a stall, the letter starts now.
-        const ScheduledTime start = *timeline_.ToneStart();
         SendTones(steps, 0, start);
         sentAhead_ = SentAhead{std::move(steps), start};
     } catch (const FrameworkError&) {
@@ -182,9 +194,11 @@ void TMainForm::LetterKeyed() {
     if (runState_ != RunState::Playing)
         return;
     ShowWhenHeard([this] { RichEdit2->moveCursor(QTextCursor::End); });
-    timeline_.Advance(Milliseconds(letterPause_));
-    SendNextLetterAhead();
-    StepAt(timeline_.Current()->at, &TMainForm::NextLetter);
+    const Clock::TimePoint next = timeline_.Advance(Milliseconds(letterPause_));
+    // Not yet sent with this letter, as after Resume: the pause is its lead.
+    if (!sentAhead_)
+        SendNextLetterAhead(*timeline_.Current());
+    StepAt(next, &TMainForm::NextLetter);
 }
 
 void TMainForm::NextLetter() {

@@ -46,3 +46,11 @@ std::vector<KeyingStep> LetterSteps(char32_t letter, const KeyingValues& values)
     KeyLetter(letter, values, recorder);
     return std::move(recorder.steps);
 }
+
+Clock::Duration StepsLength(const std::vector<KeyingStep>& steps) {
+    Clock::Duration length{};
+    for (const KeyingStep& step : steps)
+        if (step.kind != KeyingStep::Kind::Bar)
+            length += Milliseconds(step.amount);
+    return length;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/Colour.h"
 
 #include <vector>
@@ -50,3 +51,6 @@ struct KeyingStep {
 // The steps KeyLetter takes for `letter`, so that a run can take them one timer at a
 // time instead of waiting inside the keying.
 std::vector<KeyingStep> LetterSteps(char32_t letter, const KeyingValues& values);
+
+// How long keying `steps` takes: its tones and pauses.
+Clock::Duration StepsLength(const std::vector<KeyingStep>& steps);

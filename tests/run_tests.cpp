@@ -132,18 +132,19 @@ TEST_F(RunTest, PauseSilencesAtOnceAndResumePlaysTheRestOfTheStep) {
               (std::vector<QString>{"Playing.", "50% - Playing letter 1 of 2", "Process paused.",
                                     "Playing.", "100% - Playing letter 2 of 2", "Ready."}));
     EXPECT_EQ(statuses[2].ms, 10);
-    // Both tones of "a" went out at its start. The dot is cut at the pause and the dash
-    // cancelled with it; after Resume the 30 ms left of the dot pass in silence, then
-    // the gap, and the dash is sent again on a new schedule.
+    // The two tones of "a" went out at its start, and the four of "b" after them. The
+    // dot is cut at the pause and the rest cancelled with it; after Resume the 30 ms
+    // left of the dot pass in silence, then the gap, and the dash is sent again on a new
+    // schedule, and "b" with the letter pause before it.
     const Clock::TimePoint origin = clock.Now() - clock.Elapsed();
     std::vector<std::string> requests;
     for (const auto& request : tone->requests)
         requests.push_back(request.what);
-    EXPECT_EQ(requests, (std::vector<std::string>{"play", "play", "stop", "play", "play", "play",
-                                                  "play", "play"}));
-    ASSERT_EQ(tone->requests.size(), 8u);
-    EXPECT_EQ(tone->requests[3].at->at, origin + 5130ms);
-    EXPECT_NE(tone->requests[3].at->schedule, tone->requests[0].at->schedule);
+    EXPECT_EQ(requests, (std::vector<std::string>{"play", "play", "play", "play", "play", "play",
+                                                  "stop", "play", "play", "play", "play", "play"}));
+    ASSERT_EQ(tone->requests.size(), 12u);
+    EXPECT_EQ(tone->requests[7].at->at, origin + 5130ms);
+    EXPECT_NE(tone->requests[7].at->schedule, tone->requests[0].at->schedule);
     EXPECT_EQ(statuses[4].ms, 5130 + 200 + 250);
     ExpectIdle();
 }
@@ -163,10 +164,10 @@ TEST_F(RunTest, StopMidCharacterSilencesItAtOnceAndKeysNothingMore) {
     Run("0a");
     EXPECT_EQ(Texts().back(), "Process stopped. Ready.");
     EXPECT_EQ(statuses.back().ms, 10);
-    // The five dashes of "0" went out at its start; the stop silences the first and
-    // cancels the rest.
-    ASSERT_EQ(tone->requests.size(), 6u);
-    EXPECT_EQ(tone->requests[5].what, "stop");
+    // The five dashes of "0" went out at its start, and the two tones of "a" after
+    // them; the stop silences the first dash and cancels the rest.
+    ASSERT_EQ(tone->requests.size(), 8u);
+    EXPECT_EQ(tone->requests[7].what, "stop");
     EXPECT_EQ(CursorX, 5 + 8) << "only the first dash's bar";
     ExpectIdle();
 }
@@ -220,17 +221,16 @@ TEST_F(RunTest, EditsDuringARunTakeEffectFromTheNextCharacter) {
 }
 
 TEST_F(RunTest, TheNextLetterIsSentAheadAndSentAgainWhenAnEditChangedIt) {
-    // "ab": the tones of "a" go out at 0, and those of "b" at 340, at the start of the
-    // letter pause, to sound from 590. An edit at 400 lands while "b" waits; "b" is read
-    // again at 590, and only tones of a letter it changed are cancelled and sent anew.
+    // "ab": the tones of "a" go out at 0, and those of "b" after them, to sound from 590.
+    // An edit at 400 lands while "b" waits; "b" is read again at 590, and only tones of
+    // a letter it changed are cancelled and sent anew.
     struct Case {
         const char* name;
         std::function<void()> edit;
         std::vector<std::string> requests; // after the tones of "a": what, ms sent, ms due
         std::uint32_t pitch;               // of the last tone
     };
-    const std::vector<std::string> b = {"play 340 590", "play 340 890", "play 340 1030",
-                                        "play 340 1170"};
+    const std::vector<std::string> b = {"play 0 590", "play 0 890", "play 0 1030", "play 0 1170"};
     const auto then = [](std::vector<std::string> first, const std::vector<std::string>& more) {
         first.insert(first.end(), more.begin(), more.end());
         return first;
@@ -242,7 +242,7 @@ TEST_F(RunTest, TheNextLetterIsSentAheadAndSentAgainWhenAnEditChangedIt) {
              MainForm->RichEdit1->moveCursor(QTextCursor::End);
              MainForm->RichEdit1->insertPlainText("e");
          },
-         then(b, {"play 1210 1460"}), 11000},
+         then(b, {"play 590 1460"}), 11000},
         {"the letter replaced", [] { MainForm->RichEdit1->setPlainText("ae"); },
          then(b, {"cancel 590 590", "play 590 590"}), 11000},
         {"the pitch changed", [] { SettingsForm->PitchEdit->SetValue(12000); },
@@ -306,13 +306,15 @@ TEST_F(RunTest, APreviewDuringARunSoundsWholeOnItsOwnVoiceAndLeavesTheRunsTonesA
     ASSERT_EQ(preview->requests.size(), 1u);
     EXPECT_EQ(preview->requests[0].length, 120ms);
     EXPECT_EQ(preview->requests[0].frequency, 11100u);
-    ASSERT_EQ(tone->requests.size(), 2u);
+    // The second dash went out ahead at the old pitch, and is sent again at its start.
+    ASSERT_EQ(tone->requests.size(), 4u);
     EXPECT_EQ(tone->requests[0].frequency, 11000u) << "the sounding dash keeps its pitch";
     EXPECT_EQ(tone->requests[0].length, 200ms);
-    EXPECT_EQ(tone->requests[1].frequency, 11100u) << "the next character takes the new pitch";
+    EXPECT_EQ(tone->requests[2].what, "cancel");
+    EXPECT_EQ(tone->requests[3].frequency, 11100u) << "the next character takes the new pitch";
     // The preview held the window thread from 50 to 170 ms, inside the dash: the
     // second dash is still on time.
-    EXPECT_EQ(tone->requests[1].at->at - tone->requests[0].at->at, 450ms);
+    EXPECT_EQ(tone->requests[3].at->at - tone->requests[0].at->at, 450ms);
 }
 
 TEST_F(RunTest, StopThenGoInOneEventLeavesExactlyOneRunWhichStopStops) {
@@ -336,7 +338,11 @@ TEST_F(RunTest, StopThenGoInOneEventLeavesExactlyOneRunWhichStopStops) {
                                           clock.Now() - request.at->at)
                                           .count());
     }
-    EXPECT_EQ(plays, (std::vector<long long>{0, 20, 310})) << "no tone after the last Stop";
+    // Each run sends its next letter with the one it keys: the first at 0, then 290; the
+    // second at 20, then 310, and at 310 the third, for 600.
+    EXPECT_EQ(plays, (std::vector<long long>{0, 290, 20, 310, 600}));
+    EXPECT_EQ(tone->requests.back().what, "stop") << "no tone after the last Stop, which "
+                                                     "cancels what was sent ahead";
     ExpectIdle();
 }
 
@@ -397,11 +403,10 @@ TEST_F(RunTest, ControlsTakeEffectTheMomentTheyArePressed) {
 }
 
 TEST_F(RunTest, AStalledWindowThreadMovesOnlyTheTonesNotYetSent) {
-    // "aa": dot 40, gap 100, dash 200, letter pause 250 ms. Each case stalls the
+    // "aaa": dot 40, gap 100, dash 200, letter pause 250 ms. Each case stalls the
     // window thread once; every tone keeps its length. A letter's tones go out at its
-    // start and the next letter's at the start of the pause before it: they sound on
-    // through a stall, and only a stall past the time of a tone not yet sent lengthens
-    // the silence before that tone.
+    // start with the next letter's: they sound on through a stall, and only a stall
+    // past the time of a tone not yet sent lengthens the silence before that tone.
     struct Case {
         const char* name;
         std::chrono::milliseconds at;
@@ -409,11 +414,15 @@ TEST_F(RunTest, AStalledWindowThreadMovesOnlyTheTonesNotYetSent) {
         std::vector<long long> starts; // ms
     };
     const std::vector<Case> cases = {
-        {"no stall", 0ms, 0ms, {0, 140, 590, 730}},
-        {"in a tone, ending within the silence after it", 200ms, 300ms, {0, 140, 590, 730}},
-        {"in a gap", 60ms, 300ms, {0, 140, 590, 730}},
-        {"a second long, in a tone", 10ms, 1000ms, {0, 140, 1010, 1150}},
-        {"in the letter pause", 400ms, 500ms, {0, 140, 590, 730}},
+        {"no stall", 0ms, 0ms, {0, 140, 590, 730, 1180, 1320}},
+        {"in a tone, ending within the silence after it",
+         200ms,
+         300ms,
+         {0, 140, 590, 730, 1180, 1320}},
+        {"in a gap", 60ms, 300ms, {0, 140, 590, 730, 1180, 1320}},
+        {"in the letter pause", 400ms, 500ms, {0, 140, 590, 730, 1180, 1320}},
+        {"a second long, in a tone", 10ms, 1000ms, {0, 140, 590, 730, 1180, 1320}},
+        {"two seconds long, in a tone", 10ms, 2000ms, {0, 140, 590, 730, 2010, 2150}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,15 +430,15 @@ TEST_F(RunTest, AStalledWindowThreadMovesOnlyTheTonesNotYetSent) {
         const Clock::TimePoint start = clock.Now();
         if (c.length > 0ms)
             clock.After(c.at, [this, c] { clock.Stall(c.length); });
-        Run("aa");
+        Run("aaa");
         std::vector<long long> starts;
         for (const auto& request : tone->requests)
             starts.push_back(
                 std::chrono::duration_cast<std::chrono::milliseconds>(request.at->at - start)
                     .count());
         EXPECT_EQ(starts, c.starts);
-        ASSERT_EQ(tone->requests.size(), 4u);
-        for (size_t i = 0; i < 4; ++i)
+        ASSERT_EQ(tone->requests.size(), 6u);
+        for (size_t i = 0; i < 6; ++i)
             EXPECT_EQ(tone->requests[i].length, i % 2 ? 200ms : 40ms);
     }
 }
