@@ -118,7 +118,8 @@ int RunCommandLine(int argc, char* argv[]) {
     const QCommandLineOption quality(
         QStringLiteral("quality"),
         QStringLiteral("The quality of .ogg, .opus and .mp3, 0 (smallest file) to 10 (best "
-                       "sound); default: 0 for .mp3, the encoder's own for the others."),
+                       "sound); default: 0 for .ogg and .mp3, the lowest that keeps the tone "
+                       "clean, and the encoder's own for .opus."),
         QStringLiteral("Q"));
     parser.addOptions({help, version, exportTo, rate, quiet, title, artist, album, wpm, farnsworth,
                        splitMinutes, splitAt, captions, quality});

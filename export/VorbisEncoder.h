@@ -16,8 +16,8 @@ struct VorbisPacket {
 // positions count from `start`, the sound's first sample.
 class VorbisEncoder {
   public:
-    // `quality`: 0 (smallest) to 1 (best). Throws std::runtime_error when libvorbis
-    // refuses the settings.
+    // `quality`: libvorbis's, -0.1 (smallest) to 1 (best). Throws std::runtime_error when
+    // libvorbis refuses the settings.
     VorbisEncoder(int rate, float quality, std::int64_t start, const vorbis_comment& comments);
     ~VorbisEncoder();
     VorbisEncoder(const VorbisEncoder&) = delete;

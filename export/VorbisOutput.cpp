@@ -28,6 +28,30 @@ constexpr long SilentBlocksAfterACut = 3;
 // samples: in the silence that follows, the stretches join.
 constexpr int OverlapSeconds = 2;
 
+// libvorbis's lowest quality (-0.1 to 1) that keeps a keyed tone clean, by sample rate:
+// decoded, every tone rises and falls once, within a millisecond of where it was keyed.
+// Below it a tone's edge may ripple through half its amplitude and count as two. Each is
+// the lowest quality tried at which a 700 Hz tone at 25 wpm stayed clean in words with
+// their gaps, with gaps of 5 ms and with gaps of seconds; the qualities that stay clean
+// do not rise steadily, and some a little lower were clean in one of these but not all.
+// A setting holds from its rate up to the next one's. At 11025 Hz no quality up to 1
+// keeps every edge single: there it stays at libvorbis's own default.
+struct CleanQuality {
+    int rate;
+    float quality;
+};
+constexpr CleanQuality CleanQualities[] = {{8000, 0.7f},  {11025, 0.4f}, {16000, 0.1f},
+                                           {22050, 0.6f}, {32000, 0.1f}, {44100, 0.3f},
+                                           {48000, 0.0f}};
+
+float LowestCleanQuality(int rate) {
+    float quality = CleanQualities[0].quality;
+    for (const CleanQuality& clean : CleanQualities)
+        if (clean.rate <= rate)
+            quality = clean.quality;
+    return quality;
+}
+
 // An empty list of comments, for the stretches' encoders.
 struct NoComments {
     NoComments() { vorbis_comment_init(&comments); }
@@ -40,7 +64,8 @@ struct NoComments {
 } // namespace
 
 VorbisOutput::VorbisOutput(const QString& path, int rate, unsigned threads)
-    : path_(path), file_(CreateOutputFile(path)), rate_(rate), threads_(std::max(threads, 1u)) {
+    : path_(path), file_(CreateOutputFile(path)), rate_(rate), threads_(std::max(threads, 1u)),
+      lowestQuality_(LowestCleanQuality(rate)), quality_(lowestQuality_) {
     vorbis_comment_init(&comments_);
 }
 
@@ -61,7 +86,9 @@ void VorbisOutput::SetTags(const ExportTags& tags) {
 }
 
 void VorbisOutput::SetQuality(double quality) {
-    quality_ = static_cast<float>(std::clamp(quality, 0.0, 10.0) / 10);
+    // From the lowest clean quality at 0 to libvorbis's best at 10.
+    quality_ = lowestQuality_ +
+               (1 - lowestQuality_) * static_cast<float>(std::clamp(quality, 0.0, 10.0) / 10);
 }
 
 std::unique_ptr<VorbisEncoder> VorbisOutput::NewEncoder(std::int64_t start) const {

@@ -32,7 +32,8 @@ struct VorbisStretch {
 // length goes on through one encoder from there.
 class VorbisOutput : public SoundOutput {
   public:
-    // `threads`: the stretches encoded at once.
+    // `threads`: the stretches encoded at once. Unless SetQuality() says otherwise, the
+    // sound is encoded at the lowest quality that keeps the tone clean at `rate`.
     VorbisOutput(const QString& path, int rate, unsigned threads);
     ~VorbisOutput() override;
 
@@ -74,7 +75,8 @@ class VorbisOutput : public SoundOutput {
     std::unique_ptr<WatchedReplacement> file_;
     int rate_;
     unsigned threads_;
-    float quality_ = 0.4f; // libvorbis's own default
+    float lowestQuality_; // libvorbis's quality at --quality 0, and unless asked otherwise
+    float quality_;
     vorbis_comment comments_{};
     bool started_ = false;
     std::unique_ptr<VorbisEncoder> headerEncoder_; // the headers every stretch must share

@@ -817,13 +817,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Stretches that end in silence that outlasts the overlap.
         LossyTimingCase{"OggAcrossLongSilencesAt48000Hz", "ogg", 48000, 2,
                         LossyTimingCase::LongGaps, 0},
+        LossyTimingCase{"OggInStretchesAt22050Hz", "ogg", 22050, 12, LossyTimingCase::Wpm25, 0},
+        LossyTimingCase{"OggInStretchesAt16000Hz", "ogg", 16000, 12, LossyTimingCase::Wpm25, 0},
         LossyTimingCase{"OggInStretchesAt8000Hz", "ogg", 8000, 12, LossyTimingCase::Wpm25, 0},
         LossyTimingCase{"OggWithoutSilenceAt48000Hz", "ogg", 48000, 30, LossyTimingCase::ShortGaps,
                         0},
         LossyTimingCase{"OggCutThenWithoutSilenceAt48000Hz", "ogg", 48000, 30,
                         LossyTimingCase::ShortGaps, 8},
         LossyTimingCase{"OggCutThenWithoutSilenceAt32000Hz", "ogg", 32000, 30,
-                        LossyTimingCase::ShortGaps, 8}),
+                        LossyTimingCase::ShortGaps, 8},
+        LossyTimingCase{"OggWithoutSilenceAt44100Hz", "ogg", 44100, 30, LossyTimingCase::ShortGaps,
+                        0},
+        LossyTimingCase{"OggWithoutSilenceAt22050Hz", "ogg", 22050, 30, LossyTimingCase::ShortGaps,
+                        0},
+        LossyTimingCase{"OggWithoutSilenceAt8000Hz", "ogg", 8000, 30, LossyTimingCase::ShortGaps,
+                        0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportTest, AWavFileBelow4GiBHasThePcmFormatTag) {
@@ -853,16 +861,48 @@ TEST_F(ExportTest, AHigherQualityMakesALargerLossyFile) {
     }
 }
 
-TEST_F(ExportTest, AnMp3IsWrittenAtTheLowestQualityUnlessAskedOtherwise) {
+struct DefaultQualityCase {
+    const char* name;
+    const char* extension;
+    int rate;
+};
+
+class DefaultQualityTest : public ExportTest,
+                           public testing::WithParamInterface<DefaultQualityCase> {};
+
+// Without --quality a lossy kind is written at --quality 0, its smallest clean setting at
+// the rate. An Ogg stream's serial number differs from file to file, so the files are
+// compared by their size and decoded sound rather than byte for byte.
+TEST_P(DefaultQualityTest, IsTheLowestQualityUnlessAskedOtherwise) {
+    const DefaultQualityCase& c = GetParam();
     WriteFile("text.txt", "CQ CQ DE SINDREL THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 599 TU");
-    for (const QStringList& arguments : {QStringList{"--export", "default.mp3"},
-                                         QStringList{"--export", "q0.mp3", "--quality", "0"},
-                                         QStringList{"--export", "q5.mp3", "--quality", "5"}})
-        ASSERT_EQ(Run(arguments + QStringList{"--quiet", "text.txt"}).status, 0)
-            << arguments[1].toStdString();
-    EXPECT_EQ(Bytes(Path("default.mp3")), Bytes(Path("q0.mp3")));
-    EXPECT_LT(Bytes(Path("default.mp3")).size(), Bytes(Path("q5.mp3")).size());
+    const QString rate = QString::number(c.rate);
+    const auto name = [&c](const char* base) {
+        return QStringLiteral("%1.%2").arg(base, c.extension);
+    };
+    for (const QStringList& quality :
+         {QStringList{}, QStringList{"--quality", "0"}, QStringList{"--quality", "5"}}) {
+        const QString out = name(quality.isEmpty() ? "default" : quality[1] == "0" ? "q0" : "q5");
+        ASSERT_EQ(Run(QStringList{"--export", out, "--rate", rate, "--quiet", "text.txt"} + quality)
+                      .status,
+                  0)
+            << out.toStdString();
+    }
+    const Decoded byDefault = Decode(Path(name("default")));
+    ASSERT_FALSE(byDefault.samples.empty());
+    EXPECT_EQ(byDefault.samples, Decode(Path(name("q0"))).samples);
+    EXPECT_EQ(QFileInfo(Path(name("default"))).size(), QFileInfo(Path(name("q0"))).size());
+    EXPECT_LT(QFileInfo(Path(name("default"))).size(), QFileInfo(Path(name("q5"))).size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DefaultQualityTest,
+                         testing::Values(DefaultQualityCase{"Mp3At48000Hz", "mp3", 48000},
+                                         DefaultQualityCase{"Mp3At22050Hz", "mp3", 22050},
+                                         DefaultQualityCase{"OggAt48000Hz", "ogg", 48000},
+                                         DefaultQualityCase{"OggAt44100Hz", "ogg", 44100},
+                                         DefaultQualityCase{"OggAt22050Hz", "ogg", 22050},
+                                         DefaultQualityCase{"OggAt8000Hz", "ogg", 8000}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SoundFileFormatTest, AWavBecomesRf64OnlyPast4GiB) {
     const OutputFormat wav = *OutputFormatOf("out.wav");
