@@ -22,11 +22,10 @@ constexpr int LongestWaitSeconds = 3 * StretchSeconds;
 // The silence after a cut, in long blocks: a stretch's encoder starts its sound there.
 constexpr long SilentBlocksAfterACut = 3;
 
-// How far the encoder of the stretch before a cut goes on past it, in seconds. Where a
-// tone starts, libvorbis places its short blocks by the tone and not by what came before,
-// so past the first tone after the cut both encoders end their packets at the same
-// samples: in the silence that follows, the stretches join.
-constexpr int OverlapSeconds = 2;
+// How far the encoder of the stretch before a cut goes on past it, in long blocks: through
+// the silence after the cut, where the stretches join, and the two blocks a join needs
+// past it.
+constexpr long OverlapBlocks = SilentBlocksAfterACut + 2;
 
 // libvorbis's lowest quality (-0.1 to 1) that keeps a keyed tone clean, by sample rate:
 // decoded, every tone rises and falls once, within a millisecond of where it was keyed.
@@ -131,7 +130,7 @@ void VorbisOutput::Write(std::span<const float> samples) {
         return;
     }
     cuts_->Append(samples);
-    const auto overlap = static_cast<size_t>(OverlapSeconds * rate_);
+    const auto overlap = static_cast<size_t>(OverlapBlocks * longBlock_);
     while ((cut_ || (cut_ = cuts_->FindCut())) && cuts_->Waiting().size() >= *cut_ + overlap) {
         Encode(*cut_ + overlap);
         cuts_->DropBefore(*cut_);
