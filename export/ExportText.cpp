@@ -24,7 +24,8 @@ void Report(const QString& message) {
 }
 
 // Exports the run's parts, as many at a time as the machine has cores, showing the
-// progress meanwhile. Each part is rendered on its own thread and encoded on another.
+// progress meanwhile. Each part is rendered on its own thread and handed to another,
+// which encodes it or shares its stretches out to the encoding threads of every part.
 // Returns every part's files, complete; throws the first failure once every part has
 // ended, its files and those of the others gone.
 std::vector<CompleteFiles> ExportParts(const ExportRequest& request, const QString& text,
@@ -33,7 +34,11 @@ std::vector<CompleteFiles> ExportParts(const ExportRequest& request, const QStri
     std::atomic<long long> characters{0};
     std::atomic<std::int64_t> frames{0};
     std::atomic<bool> stop{false};
-    const ExportRun run{request, text, keying, letterPause, plan, characters, frames, stop};
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    // Made before the parts' threads and ended after them.
+    EncoderPool encoders(cores);
+    const ExportRun run{request,    text,   keying, letterPause, plan,
+                        characters, frames, stop,   encoders};
     const auto update = [&] {
         progress.Update(characters, static_cast<double>(frames) / request.rate);
     };
@@ -44,8 +49,7 @@ std::vector<CompleteFiles> ExportParts(const ExportRequest& request, const QStri
     std::mutex mutex;
     std::condition_variable ended;
     std::exception_ptr failure;
-    const size_t threads =
-        std::min<size_t>(parts, std::max(1U, std::thread::hardware_concurrency()));
+    const size_t threads = std::min<size_t>(parts, cores);
     size_t running = threads;
     std::vector<std::thread> workers;
     for (size_t i = 0; i < threads; ++i)

@@ -1,7 +1,6 @@
 #include "Mp3Output.h"
 
 #include "OutputFile.h"
-#include "RemoveOnSignal.h"
 #include "platform/FrameworkError.h"
 
 #include <algorithm>
@@ -174,10 +173,10 @@ void LameCloser::operator()(lame_global_struct* lame) const {
     lame_close(lame);
 }
 
-Mp3Output::Mp3Output(const QString& path, int rate, unsigned threads)
+Mp3Output::Mp3Output(const QString& path, int rate, EncoderPool& encoders)
     : path_(path), file_(CreateOutputFile(path)), lame_(lame_init()),
       lowestVbrQuality_(LowestVbrQuality(rate)),
-      threads_(std::max(threads, 1u)), settings_{rate, lowestVbrQuality_},
+      encoders_(encoders), settings_{rate, lowestVbrQuality_},
       cuts_(static_cast<size_t>(FrameSamples(rate)),
             static_cast<size_t>(SilentFramesAroundACut * FrameSamples(rate)),
             static_cast<size_t>(SilentFramesAroundACut * FrameSamples(rate)),
@@ -242,16 +241,15 @@ void Mp3Output::Encode(size_t samples, std::optional<size_t> frames) {
     std::vector<float> stretch(waiting.begin(),
                                waiting.begin() + static_cast<std::ptrdiff_t>(samples));
     const Mp3Settings settings = settings_;
-    encoding_.push_back(
-        std::async(std::launch::async, [settings, frames, stretch = std::move(stretch)] {
-            // An interrupting signal is taken on the main thread, which removes the file.
-            LeaveEndingSignalsToOtherThreads();
-            return EncodeSegment(settings, stretch, frames);
-        }));
+    encoding_.push_back(encoders_.Submit([settings, frames, stretch = std::move(stretch)] {
+        return EncodeSegment(settings, stretch, frames);
+    }));
 }
 
 void Mp3Output::WriteEncoded(bool all) {
-    while (!encoding_.empty() && (all || encoding_.size() > threads_)) {
+    // Those ended go at once: a stretch waiting to be written holds its sound.
+    while (!encoding_.empty() &&
+           (all || encoding_.size() > encoders_.Share() || HasEnded(encoding_.front()))) {
         Mp3Segment segment;
         try {
             segment = encoding_.front().get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderPool.h"
 #include "SilenceCuts.h"
 #include "SoundOutput.h"
 
@@ -36,7 +37,7 @@ struct Mp3Segment {
 // delay and padding, so the decoded sound keeps every element's timing.
 //
 // A long sound is cut into stretches of about twenty seconds, each encoded by an encoder
-// of its own on a thread of its own, the cuts falling on frame boundaries inside
+// of its own on one of the export's encoding threads, the cuts falling on frame boundaries inside
 // silences: an encoder starts and ends in the silence it was given, so its frames are
 // those one encoder would have made of the whole, and they are joined in order under one
 // LAME tag. A sound with no such silence for three stretches' length (very fast code,
@@ -44,8 +45,8 @@ struct Mp3Segment {
 // bounded whatever the text.
 class Mp3Output : public SoundOutput {
   public:
-    // `threads`: the stretches encoded at once.
-    Mp3Output(const QString& path, int rate, unsigned threads);
+    // The stretches are encoded on `encoders`.
+    Mp3Output(const QString& path, int rate, EncoderPool& encoders);
 
     void SetTags(const ExportTags& tags) override;
     // 0 to 10 runs LAME's variable bitrate quality from 9 (5 below 32 kHz) to 0: a tone
@@ -60,8 +61,8 @@ class Mp3Output : public SoundOutput {
     // Encodes the first `samples` waiting samples, keeping `frames` frames, or all of them
     // and every frame when none is given.
     void Encode(size_t samples, std::optional<size_t> frames);
-    // Writes the stretches encoded, in order: all of them, or those done while more than
-    // the threads wait.
+    // Writes the stretches encoded, in order: all of them, or those ended and those past
+    // the file's share of the encoding threads.
     void WriteEncoded(bool all);
     // From here to the end one encoder takes the sound as it comes.
     void StartStreaming();
@@ -79,11 +80,11 @@ class Mp3Output : public SoundOutput {
 
     QString path_;
     std::unique_ptr<WatchedReplacement> file_;
-    Lame lame_;              // the tags
-    float lowestVbrQuality_; // LAME's variable bitrate quality at --quality 0
-    unsigned threads_;
-    bool tagged_ = false;  // some ID3v2 frame was set
-    bool started_ = false; // the settings are fixed
+    Lame lame_;                    // the tags
+    float lowestVbrQuality_;       // LAME's variable bitrate quality at --quality 0
+    EncoderPool::Writer encoders_; // its share of the encoding threads
+    bool tagged_ = false;          // some ID3v2 frame was set
+    bool started_ = false;         // the settings are fixed
     Mp3Settings settings_{};
     off_t lameTagAt_ = 0; // where the first frame, which becomes the LAME tag, starts
     SilenceCuts cuts_;    // samples not yet handed to an encoder

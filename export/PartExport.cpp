@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -58,10 +57,8 @@ CompleteFiles ExportPart(const ExportRun& run, size_t number) {
 
     const QString path =
         request.split ? PartPath(request.output, static_cast<int>(number) + 1) : request.output;
-    // Parts are exported on a core each; a single file may take them all.
-    const unsigned threads = run.plan.parts.size() > 1 ? 1 : std::thread::hardware_concurrency();
     const std::unique_ptr<SoundOutput> output =
-        OpenSoundOutput(path, request.format, request.rate, part.end - part.start, threads);
+        OpenSoundOutput(path, request.format, request.rate, part.end - part.start, run.encoders);
     ExportTags tags = request.tags;
     if (request.split)
         tags.track = QString::number(number + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderPool.h"
 #include "ExportText.h"
 #include "RemoveOnSignal.h"
 #include "RunPlan.h"
@@ -22,6 +23,7 @@ struct ExportRun {
     std::atomic<long long>& characters; // keyed so far, for the progress line
     std::atomic<std::int64_t>& frames;  // rendered so far
     const std::atomic<bool>& stop;      // another part failed: end soon
+    EncoderPool& encoders;              // shared by the parts
 };
 
 // A part's files, complete and waiting to take their places: its sound, then its captions.

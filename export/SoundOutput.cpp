@@ -5,10 +5,10 @@
 #include "VorbisOutput.h"
 
 std::unique_ptr<SoundOutput> OpenSoundOutput(const QString& path, const OutputFormat& format,
-                                             int rate, long long frames, unsigned threads) {
+                                             int rate, long long frames, EncoderPool& encoders) {
     if (format.encoder == Encoder::Lame)
-        return std::make_unique<Mp3Output>(path, rate, threads);
+        return std::make_unique<Mp3Output>(path, rate, encoders);
     if (format.encoder == Encoder::Vorbis)
-        return std::make_unique<VorbisOutput>(path, rate, threads);
+        return std::make_unique<VorbisOutput>(path, rate, encoders);
     return std::make_unique<SoundFileOutput>(path, format, rate, frames);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderPool.h"
 #include "ExportText.h"
 #include "OutputFormat.h"
 #include "RemoveOnSignal.h"
@@ -31,7 +32,7 @@ class SoundOutput {
 };
 
 // The output of `format`'s encoder at `path`. `frames`: the file's length, known before
-// the first sample (it decides a .wav's RF64); `threads`: how many an encoder that can
-// share its work may use (MP3's).
+// the first sample (it decides a .wav's RF64); `encoders`: the threads an encoder that can
+// share its work out uses (MP3's and Ogg Vorbis's).
 std::unique_ptr<SoundOutput> OpenSoundOutput(const QString& path, const OutputFormat& format,
-                                             int rate, long long frames, unsigned threads);
+                                             int rate, long long frames, EncoderPool& encoders);

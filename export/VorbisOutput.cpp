@@ -1,7 +1,6 @@
 #include "VorbisOutput.h"
 
 #include "OutputFile.h"
-#include "RemoveOnSignal.h"
 #include "platform/FrameworkError.h"
 
 #include <algorithm>
@@ -60,16 +59,21 @@ struct NoComments {
     vorbis_comment comments{};
 };
 
+// A new encoder of a stretch, without comments, its first sample at `start`.
+std::unique_ptr<VorbisEncoder> StretchEncoder(int rate, float quality, std::int64_t start) {
+    const NoComments none;
+    return std::make_unique<VorbisEncoder>(rate, quality, start, none.comments);
+}
+
 } // namespace
 
-VorbisOutput::VorbisOutput(const QString& path, int rate, unsigned threads)
-    : path_(path), file_(CreateOutputFile(path)), rate_(rate), threads_(std::max(threads, 1u)),
+VorbisOutput::VorbisOutput(const QString& path, int rate, EncoderPool& encoders)
+    : path_(path), file_(CreateOutputFile(path)), rate_(rate), encoders_(encoders),
       lowestQuality_(LowestCleanQuality(rate)), quality_(lowestQuality_) {
     vorbis_comment_init(&comments_);
 }
 
 VorbisOutput::~VorbisOutput() {
-    encoding_.clear(); // waits for the encoders still running
     ogg_stream_clear(&stream_);
     vorbis_comment_clear(&comments_);
 }
@@ -91,8 +95,7 @@ void VorbisOutput::SetQuality(double quality) {
 }
 
 std::unique_ptr<VorbisEncoder> VorbisOutput::NewEncoder(std::int64_t start) const {
-    const NoComments none;
-    return std::make_unique<VorbisEncoder>(rate_, quality_, start, none.comments);
+    return StretchEncoder(rate_, quality_, start);
 }
 
 void VorbisOutput::Start() {
@@ -149,23 +152,23 @@ void VorbisOutput::Encode(size_t samples) {
     stretch.inputEnd = start_ + static_cast<std::int64_t>(samples);
     stretch.samples.assign(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(samples));
     const auto& headers = headerEncoder_->Headers();
-    encoding_.push_back(
-        std::async(std::launch::async, [this, identification = headers[0], setup = headers[2],
-                                        stretch = std::move(stretch)]() mutable {
-            // An interrupting signal is taken on the main thread, which removes the file.
-            LeaveEndingSignalsToOtherThreads();
-            const std::unique_ptr<VorbisEncoder> encoder = NewEncoder(stretch.start);
-            // Packets join only where every encoder reads them the same way.
-            if (encoder->Headers()[0] != identification || encoder->Headers()[2] != setup)
-                throw std::runtime_error("the encoders' setups differ");
-            encoder->Encode(stretch.samples, stretch.packets);
-            encoder->Finish(stretch.packets);
-            return std::move(stretch);
-        }));
+    encoding_.push_back(encoders_.Submit([rate = rate_, quality = quality_,
+                                          identification = headers[0], setup = headers[2],
+                                          stretch = std::move(stretch)]() mutable {
+        const std::unique_ptr<VorbisEncoder> encoder = StretchEncoder(rate, quality, stretch.start);
+        // Packets join only where every encoder reads them the same way.
+        if (encoder->Headers()[0] != identification || encoder->Headers()[2] != setup)
+            throw std::runtime_error("the encoders' setups differ");
+        encoder->Encode(stretch.samples, stretch.packets);
+        encoder->Finish(stretch.packets);
+        return std::move(stretch);
+    }));
 }
 
 void VorbisOutput::JoinEncoded(bool all) {
-    while (!encoding_.empty() && (all || encoding_.size() > threads_)) {
+    // Those ended go at once: a stretch waiting to be joined holds its sound.
+    while (!encoding_.empty() &&
+           (all || encoding_.size() > encoders_.Share() || HasEnded(encoding_.front()))) {
         VorbisStretch stretch;
         try {
             stretch = encoding_.front().get();

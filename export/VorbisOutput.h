@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderPool.h"
 #include "SilenceCuts.h"
 #include "SoundOutput.h"
 #include "VorbisEncoder.h"
@@ -23,18 +24,18 @@ struct VorbisStretch {
 // comments: one logical stream whose granule positions give its length to the sample.
 //
 // A long sound is cut into stretches of about twenty seconds inside silences, each
-// encoded by an encoder of its own on a thread of its own. In silence every block is
-// long, so its packets end a long block's half apart; a stretch is joined to the one
-// before at a packet both encoders ended at the same sample, inside the silence after
-// the cut, where each decodes to silence: the decoder overlaps one's block with the
-// other's as it would one encoder's. Where the two fall out of step the later stretch is
-// encoded again from a little later in the silence. A sound with no such silence for
-// three stretches' length goes on through one encoder from there.
+// encoded by an encoder of its own on one of the export's encoding threads. In silence
+// every block is long, so its packets end a long block's half apart; a stretch is joined
+// to the one before at a packet both encoders ended at the same sample, inside the
+// silence after the cut, where each decodes to silence: the decoder overlaps one's block
+// with the other's as it would one encoder's. Where the two fall out of step the later
+// stretch is encoded again from a little later in the silence. A sound with no such
+// silence for three stretches' length goes on through one encoder from there.
 class VorbisOutput : public SoundOutput {
   public:
-    // `threads`: the stretches encoded at once. Unless SetQuality() says otherwise, the
+    // The stretches are encoded on `encoders`. Unless SetQuality() says otherwise, the
     // sound is encoded at the lowest quality that keeps the tone clean at `rate`.
-    VorbisOutput(const QString& path, int rate, unsigned threads);
+    VorbisOutput(const QString& path, int rate, EncoderPool& encoders);
     ~VorbisOutput() override;
 
     void SetTags(const ExportTags& tags) override;
@@ -47,8 +48,8 @@ class VorbisOutput : public SoundOutput {
     void Start();
     // Hands the first `samples` waiting samples to an encoder of their own.
     void Encode(size_t samples);
-    // Joins the stretches encoded, in order: all of them, or those done while more than
-    // the threads wait.
+    // Joins the stretches encoded, in order: all of them, or those ended and those past
+    // the file's share of the encoding threads.
     void JoinEncoded(bool all);
     // Writes the packets held up to the join with `next`, which is held instead.
     void Join(VorbisStretch next);
@@ -74,8 +75,8 @@ class VorbisOutput : public SoundOutput {
     QString path_;
     std::unique_ptr<WatchedReplacement> file_;
     int rate_;
-    unsigned threads_;
-    float lowestQuality_; // libvorbis's quality at --quality 0, and unless asked otherwise
+    EncoderPool::Writer encoders_; // its share of the encoding threads
+    float lowestQuality_;          // libvorbis's quality at --quality 0, and unless asked otherwise
     float quality_;
     vorbis_comment comments_{};
     bool started_ = false;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "RemoveOnSignal.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+// The threads, one per core, that encode the stretches of every file an export writes.
+// Parts written at once share them, so while the last parts end they still take every
+// core.
+class EncoderPool {
+  public:
+    // One file being encoded on the pool. The threads are shared evenly among the files
+    // being written: each keeps at most its share of stretches waiting or running, which
+    // bounds the sound held in memory however many parts are written at once.
+    class Writer {
+      public:
+        explicit Writer(EncoderPool& pool);
+        ~Writer();
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        // The stretches this file may have waiting or running, at least one.
+        unsigned Share() const;
+
+        // Runs `task` on one of the threads; its result, or what it threw, through the
+        // future. `task` must not refer to the file, which may end before it runs.
+        template <typename Task> std::future<std::invoke_result_t<Task&>> Submit(Task task) {
+            std::packaged_task<std::invoke_result_t<Task&>()> packaged(std::move(task));
+            auto result = packaged.get_future();
+            pool_.Queue(std::packaged_task<void()>(std::move(packaged)));
+            return result;
+        }
+
+      private:
+        EncoderPool& pool_;
+    };
+
+    explicit EncoderPool(unsigned threads);
+    // Drops the stretches not yet begun and waits for those running.
+    ~EncoderPool();
+    EncoderPool(const EncoderPool&) = delete;
+    EncoderPool& operator=(const EncoderPool&) = delete;
+
+  private:
+    void Queue(std::packaged_task<void()> task);
+    void Run();
+
+    unsigned count_;
+    std::atomic<unsigned> writers_{0};
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::deque<std::packaged_task<void()>> tasks_;
+    bool ending_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Whether the task behind `result` has ended.
+template <typename Result> bool HasEnded(const std::future<Result>& result) {
+    return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
