@@ -26,6 +26,10 @@ constexpr long SilentBlocksAfterACut = 3;
 // past it.
 constexpr long OverlapBlocks = SilentBlocksAfterACut + 2;
 
+// A stretch encoded again in step with the one before is encoded this many long blocks at
+// a time, until it can be joined to its first encoding.
+constexpr long InStepPieceBlocks = 16;
+
 // libvorbis's lowest quality (-0.1 to 1) that keeps a keyed tone clean, by sample rate:
 // decoded, every tone rises and falls once, within a millisecond of where it was keyed.
 // Below it a tone's edge may ripple through half its amplitude and count as two. Each is
@@ -173,8 +177,8 @@ void VorbisOutput::JoinEncoded(bool all) {
         try {
             stretch = encoding_.front().get();
             encoding_.pop_front();
-            if (held_ && !JoinAt(stretch))
-                stretch = InStep(stretch);
+            if (held_ && !JoinAt(*held_, stretch))
+                stretch = InStep(std::move(stretch));
         } catch (const std::runtime_error& error) {
             Fail(QString::fromUtf8(error.what()));
         }
@@ -182,8 +186,10 @@ void VorbisOutput::JoinEncoded(bool all) {
     }
 }
 
-std::optional<std::int64_t> VorbisOutput::JoinAt(const VorbisStretch& next) const {
-    const std::vector<VorbisPacket>& before = held_->packets;
+std::optional<std::int64_t> VorbisOutput::JoinAt(const VorbisStretch& held,
+                                                 const VorbisStretch& next,
+                                                 std::int64_t earliest) const {
+    const std::vector<VorbisPacket>& before = held.packets;
     const std::vector<VorbisPacket>& after = next.packets;
     const auto isLong = [this](const VorbisPacket& packet) {
         return packet.blockSize == longBlock_;
@@ -197,9 +203,11 @@ std::optional<std::int64_t> VorbisOutput::JoinAt(const VorbisStretch& next) cons
     };
     // The first packets of an encoder start its sound: from the third on its blocks are
     // those of a sound already going. The last blocks of the stretch before end it.
-    for (size_t j = 2; j + 1 < after.size() && after[j].end + 2 * longBlock_ <= held_->inputEnd;
+    for (size_t j = 2; j + 1 < after.size() && after[j].end + 2 * longBlock_ <= held.inputEnd;
          ++j) {
         const std::int64_t at = after[j].end;
+        if (at < earliest)
+            continue;
         // Long blocks on either side, the one before the join and the one after it
         // overlapping in silence.
         if (!isLong(after[j]) || !isLong(after[j + 1]) ||
@@ -225,15 +233,37 @@ std::int64_t VorbisOutput::StepShift(const VorbisStretch& next) const {
     return 0;
 }
 
-VorbisStretch VorbisOutput::InStep(const VorbisStretch& stretch,
+VorbisStretch VorbisOutput::InStep(VorbisStretch stretch,
                                    std::unique_ptr<VorbisEncoder>* goingOn) const {
     const std::int64_t shift = StepShift(stretch);
     VorbisStretch again;
     again.start = stretch.start + shift;
-    again.inputEnd = stretch.inputEnd;
     again.samples.assign(stretch.samples.begin() + shift, stretch.samples.end());
     std::unique_ptr<VorbisEncoder> encoder = NewEncoder(again.start);
-    encoder->Encode(again.samples, again.packets);
+    // A piece at a time: a few tones on, the two encoders of the stretch mostly fall in
+    // step, and from a packet both end in a silence the first encoding goes on as it was.
+    // An encoder that goes on takes the whole again.
+    const std::span<const float> samples = again.samples;
+    const auto piece = static_cast<size_t>(InStepPieceBlocks * longBlock_);
+    for (size_t at = 0; at < samples.size(); at += piece) {
+        encoder->Encode(samples.subspan(at, std::min(piece, samples.size() - at)), again.packets);
+        again.inputEnd =
+            again.start + static_cast<std::int64_t>(std::min(at + piece, samples.size()));
+        if (goingOn)
+            continue;
+        // Past the packets the held stretch joins to, which must be the new encoding's.
+        if (const std::optional<std::int64_t> join = JoinAt(again, stretch, held_->inputEnd)) {
+            std::erase_if(again.packets,
+                          [join](const VorbisPacket& packet) { return packet.end > *join; });
+            std::erase_if(stretch.packets,
+                          [join](const VorbisPacket& packet) { return packet.end <= *join; });
+            std::move(stretch.packets.begin(), stretch.packets.end(),
+                      std::back_inserter(again.packets));
+            again.inputEnd = stretch.inputEnd;
+            return again;
+        }
+    }
+    again.inputEnd = stretch.inputEnd;
     if (goingOn)
         *goingOn = std::move(encoder);
     else
@@ -243,7 +273,7 @@ VorbisStretch VorbisOutput::InStep(const VorbisStretch& stretch,
 
 void VorbisOutput::Join(VorbisStretch next) {
     if (held_) {
-        const std::optional<std::int64_t> at = JoinAt(next);
+        const std::optional<std::int64_t> at = JoinAt(*held_, next);
         if (!at)
             Fail(QStringLiteral("the stretches do not join"));
         for (const VorbisPacket& packet : held_->packets) {
@@ -268,8 +298,8 @@ void VorbisOutput::StartStreaming() {
     try {
         streaming_ = NewEncoder(next.start);
         streaming_->Encode(next.samples, next.packets);
-        if (held_ && !JoinAt(next))
-            next = InStep(next, &streaming_);
+        if (held_ && !JoinAt(*held_, next))
+            next = InStep(std::move(next), &streaming_);
     } catch (const std::runtime_error& error) {
         Fail(QString::fromUtf8(error.what()));
     }

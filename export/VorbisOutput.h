@@ -29,8 +29,9 @@ struct VorbisStretch {
 // to the one before at a packet both encoders ended at the same sample, inside the
 // silence after the cut, where each decodes to silence: the decoder overlaps one's block
 // with the other's as it would one encoder's. Where the two fall out of step the later
-// stretch is encoded again from a little later in the silence. A sound with no such
-// silence for three stretches' length goes on through one encoder from there.
+// stretch is encoded again from a little later in the silence, until the new encoding can
+// be joined to the first. A sound with no such silence for three stretches' length goes
+// on through one encoder from there.
 class VorbisOutput : public SoundOutput {
   public:
     // The stretches are encoded on `encoders`. Unless SetQuality() says otherwise, the
@@ -53,13 +54,16 @@ class VorbisOutput : public SoundOutput {
     void JoinEncoded(bool all);
     // Writes the packets held up to the join with `next`, which is held instead.
     void Join(VorbisStretch next);
-    // The sample where the held stretch and `next` can be joined, if any.
-    std::optional<std::int64_t> JoinAt(const VorbisStretch& next) const;
+    // The first sample, from `earliest` on, where `next`'s packets can follow those of
+    // `held`, if any.
+    std::optional<std::int64_t> JoinAt(const VorbisStretch& held, const VorbisStretch& next,
+                                       std::int64_t earliest = 0) const;
     // How much later in its silence `next` must start to be in step with the held stretch.
     std::int64_t StepShift(const VorbisStretch& next) const;
-    // `stretch` encoded again from later in its silence, in step with the held stretch;
-    // its encoder ended, or left in `goingOn` to take more.
-    VorbisStretch InStep(const VorbisStretch& stretch,
+    // `stretch` encoded again from later in its silence, in step with the held stretch,
+    // until it falls in step with its first encoding; its encoder ended, or left in
+    // `goingOn` to take more.
+    VorbisStretch InStep(VorbisStretch stretch,
                          std::unique_ptr<VorbisEncoder>* goingOn = nullptr) const;
     // A new encoder of the output's settings, its first sample at `start`.
     std::unique_ptr<VorbisEncoder> NewEncoder(std::int64_t start) const;
