@@ -729,7 +729,7 @@ struct LossyTimingCase {
         ShortGaps, // no silence of two frames between its words: nowhere to cut
         LongGaps,  // silences of seconds, wider than an Ogg stretch goes past its cut
     } pace;
-    int lead; // repeats before those, their words 200 ms apart: places to cut
+    int lead; // repeats before those, their words 400 ms apart: places to cut
 };
 
 class LossyTimingTest : public ExportTest, public testing::WithParamInterface<LossyTimingCase> {};
@@ -745,7 +745,7 @@ TEST_P(LossyTimingTest, DecodesToTheWavsLengthAndEdges) {
     const LossyTimingCase& c = GetParam();
     QByteArray text;
     for (int i = 0; i < c.lead; ++i)
-        text += QByteArray("PARIS CQ 5NN TEST ").replace(" ", QByteArray(40, ' '));
+        text += QByteArray("PARIS CQ 5NN TEST ").replace(" ", QByteArray(80, ' '));
     for (int i = 0; i < c.repeats; ++i)
         text += "PARIS CQ 5NN TEST ";
     WriteFile("text.txt", text);
@@ -753,8 +753,8 @@ TEST_P(LossyTimingTest, DecodesToTheWavsLengthAndEdges) {
     if (c.pace == LossyTimingCase::LongGaps)
         pace = {"--wpm", "25", "--farnsworth", "3"};
     if (c.pace == LossyTimingCase::ShortGaps) {
-        // Dots of 60 ms, every silence 45 ms or less, each space 5 ms: under the two
-        // 1152-sample frames a cut needs at 48000 Hz and the two of 576 at 24000 and
+        // Dots of 60 ms, every silence 45 ms or less, each space 5 ms: under the five
+        // 1152-sample frames a cut needs at 48000 Hz and the five of 576 at 24000 and
         // 8000 Hz.
         StoredSettings settings = StoredSettings::Defaults();
         settings[Setting::SpeedPreset] = 5;
