@@ -37,12 +37,12 @@ struct Mp3Segment {
 // delay and padding, so the decoded sound keeps every element's timing.
 //
 // A long sound is cut into stretches of about twenty seconds, each encoded by an encoder
-// of its own on one of the export's encoding threads, the cuts falling on frame boundaries inside
-// silences: an encoder starts and ends in the silence it was given, so its frames are
-// those one encoder would have made of the whole, and they are joined in order under one
-// LAME tag. A sound with no such silence for three stretches' length (very fast code,
-// very short gaps) is streamed from there to its end through one encoder, so memory stays
-// bounded whatever the text.
+// of its own on one of the export's encoding threads, the cuts falling on frame
+// boundaries inside silences: an encoder starts and ends in the silence it was given, so
+// its frames are those one encoder would have made of the whole, and they are joined in
+// order under one LAME tag. A sound with no such silence for three stretches' length
+// (very fast code, very short gaps) is streamed from there to its end through one
+// encoder, so memory stays bounded whatever the text.
 class Mp3Output : public SoundOutput {
   public:
     // The stretches are encoded on `encoders`.
