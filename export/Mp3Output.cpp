@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <lame/lame.h>
 #include <unistd.h>
@@ -43,11 +44,17 @@ constexpr int LongestWaitSeconds = 3 * StretchSeconds;
 // the whole would have seen.
 constexpr int SilentFramesAroundACut = 1;
 
-// The silence after a cut, in frames: a new encoder's bit reservoir is empty, and fills in
-// these silent frames before the first tone, which then takes the bitrate one encoder of
-// the whole would give it. With only the frame above, the first tone of every stretch
-// took a frame of 128 or 160 kb/s where one encoder of the whole takes 32.
-constexpr int SilentFramesAfterACut = 4;
+// The silence after a cut, in seconds: a new encoder's bit reservoir is empty, and fills
+// in these silent frames before the first tone, which then takes the bitrate one encoder
+// of the whole would give it. With only the frame above, the first tone of every stretch
+// took a frame of 128 or 160 kb/s where one encoder of the whole takes 32. In whole
+// frames: four at 48000 Hz, two at 8000 Hz, where a frame lasts 72 ms and the gap between
+// words at 25 wpm still leaves room for a cut.
+constexpr double SilenceAfterACutSeconds = 0.09;
+
+int SilentFramesAfterACut(int rate) {
+    return static_cast<int>(std::ceil(SilenceAfterACutSeconds * rate / FrameSamples(rate)));
+}
 
 // The most frame starts kept for the LAME tag's seek table, whatever the sound's length.
 constexpr size_t MostFrameStarts = 4096;
@@ -185,7 +192,7 @@ Mp3Output::Mp3Output(const QString& path, int rate, EncoderPool& encoders)
       encoders_(encoders), settings_{rate, lowestVbrQuality_},
       cuts_(static_cast<size_t>(FrameSamples(rate)),
             static_cast<size_t>(SilentFramesAroundACut * FrameSamples(rate)),
-            static_cast<size_t>(SilentFramesAfterACut * FrameSamples(rate)),
+            static_cast<size_t>(SilentFramesAfterACut(rate) * FrameSamples(rate)),
             static_cast<size_t>(StretchSeconds * rate)) {
     if (!lame_)
         Fail(QStringLiteral("out of memory"));

@@ -722,7 +722,7 @@ struct LossyTimingCase {
     int repeats; // of the text, about six seconds: a minute's sound is cut into stretches
     enum {
         Wpm25,
-        ShortGaps, // no silence of two frames between its words: nowhere to cut
+        ShortGaps, // no silence of 120 ms between its words: nowhere to cut
         LongGaps,  // silences of seconds, wider than an Ogg stretch goes past its cut
     } pace;
     int lead; // repeats before those, their words 400 ms apart: places to cut
@@ -750,8 +750,8 @@ TEST_P(LossyTimingTest, DecodesToTheWavsLengthAndEdges) {
         pace = {"--wpm", "25", "--farnsworth", "3"};
     if (c.pace == LossyTimingCase::ShortGaps) {
         // Dots of 60 ms, every silence 45 ms or less, each space 5 ms: under the five
-        // 1152-sample frames a cut needs at 48000 Hz and the five of 576 at 24000 and
-        // 8000 Hz.
+        // 1152-sample frames of silence an MP3's cut needs at 48000 Hz, the five of 576 at
+        // 24000 Hz and the three of 576 at 8000 Hz.
         StoredSettings settings = StoredSettings::Defaults();
         settings[Setting::SpeedPreset] = 5;
         settings[Setting::DotLength] = 60;
