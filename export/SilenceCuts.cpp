@@ -27,6 +27,20 @@ std::optional<size_t> SilenceCuts::FindCut() {
     return std::nullopt;
 }
 
+std::optional<size_t> SilenceCuts::SilenceAfterSound(size_t from, size_t length) const {
+    const auto silent = [](float sample) { return sample == 0; };
+    auto at = std::find_if_not(waiting_.begin() + static_cast<std::ptrdiff_t>(from), waiting_.end(),
+                               silent);
+    while (at != waiting_.end()) {
+        const auto silence = std::find_if(at, waiting_.end(), silent);
+        const auto sound = std::find_if_not(silence, waiting_.end(), silent);
+        if (sound - silence >= static_cast<std::ptrdiff_t>(length))
+            return static_cast<size_t>(silence - waiting_.begin()) + length;
+        at = sound;
+    }
+    return std::nullopt;
+}
+
 void SilenceCuts::DropBefore(size_t cut) {
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(cut));
     searched_ -= std::min(searched_, cut);

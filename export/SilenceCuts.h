@@ -16,6 +16,9 @@ class SilenceCuts {
     void Append(std::span<const float> samples);
     // The first cut in the waiting sound, if any.
     std::optional<size_t> FindCut();
+    // The end of the first `length` silent samples that follow a sound past `from`, once
+    // the waiting sound reaches it.
+    std::optional<size_t> SilenceAfterSound(size_t from, size_t length) const;
     // Drops the samples before `cut`.
     void DropBefore(size_t cut);
     // Drops every sample, giving their memory back.

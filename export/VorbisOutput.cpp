@@ -21,10 +21,15 @@ constexpr int LongestWaitSeconds = 3 * StretchSeconds;
 // The silence after a cut, in long blocks: a stretch's encoder starts its sound there.
 constexpr long SilentBlocksAfterACut = 3;
 
-// How far the encoder of the stretch before a cut goes on past it, in long blocks: through
-// the silence after the cut, where the stretches join, and the two blocks a join needs
-// past it.
-constexpr long OverlapBlocks = SilentBlocksAfterACut + 2;
+// How far the encoder of the stretch before a cut goes on past it. The stretches join
+// where both encoders end a packet at the same sample inside a silence: in the silence
+// after the cut when the two are in step there, and otherwise mostly past the first tone
+// after it, since libvorbis places a tone's short blocks by the tone and not by what came
+// before. So the encoder goes on through that tone, the SilentBlocksAfterACut long blocks
+// of silence after it and the JoinBlocks a join needs past those, though no further than
+// LongestOverlapSeconds past the cut.
+constexpr long JoinBlocks = 2;
+constexpr int LongestOverlapSeconds = 2;
 
 // A stretch encoded again in step with the one before is encoded this many long blocks at
 // a time, until it can be joined to its first encoding.
@@ -137,9 +142,16 @@ void VorbisOutput::Write(std::span<const float> samples) {
         return;
     }
     cuts_->Append(samples);
-    const auto overlap = static_cast<size_t>(OverlapBlocks * longBlock_);
-    while ((cut_ || (cut_ = cuts_->FindCut())) && cuts_->Waiting().size() >= *cut_ + overlap) {
-        Encode(*cut_ + overlap);
+    const auto silence = static_cast<size_t>(SilentBlocksAfterACut * longBlock_);
+    const auto joined = static_cast<size_t>(JoinBlocks * longBlock_);
+    const auto longest = static_cast<size_t>(LongestOverlapSeconds * rate_);
+    while (cut_ || (cut_ = cuts_->FindCut())) {
+        const std::optional<size_t> afterTone = cuts_->SilenceAfterSound(*cut_, silence);
+        const size_t end =
+            std::min(afterTone ? *afterTone + joined : *cut_ + longest, *cut_ + longest);
+        if (cuts_->Waiting().size() < end)
+            break;
+        Encode(end);
         cuts_->DropBefore(*cut_);
         start_ += static_cast<std::int64_t>(*cut_);
         cut_.reset();

@@ -26,8 +26,8 @@ struct VorbisStretch {
 // A long sound is cut into stretches of about twenty seconds inside silences, each
 // encoded by an encoder of its own on one of the export's encoding threads. In silence
 // every block is long, so its packets end a long block's half apart; a stretch is joined
-// to the one before at a packet both encoders ended at the same sample, inside the
-// silence after the cut, where each decodes to silence: the decoder overlaps one's block
+// to the one before at a packet both encoders ended at the same sample, inside a silence
+// after the cut, where each decodes to silence: the decoder overlaps one's block
 // with the other's as it would one encoder's. Where the two fall out of step the later
 // stretch is encoded again from a little later in the silence, until the new encoding can
 // be joined to the first. A sound with no such silence for three stretches' length goes
