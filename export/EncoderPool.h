@@ -18,8 +18,9 @@
 class EncoderPool {
   public:
     // One file being encoded on the pool. The threads are shared evenly among the files
-    // being written: each keeps at most its share of stretches waiting or running, which
-    // bounds the sound held in memory however many parts are written at once.
+    // being written: each keeps its share of stretches waiting or running, and one more
+    // while it hands one over, which bounds the sound held in memory however many parts
+    // are written at once.
     class Writer {
       public:
         explicit Writer(EncoderPool& pool);
@@ -27,7 +28,8 @@ class EncoderPool {
         Writer(const Writer&) = delete;
         Writer& operator=(const Writer&) = delete;
 
-        // The stretches this file may have waiting or running, at least one.
+        // The stretches this file keeps waiting or running before it waits for the
+        // first to end, at least one.
         unsigned Share() const;
 
         // Runs `task` on one of the threads; its result, or what it threw, through the
