@@ -22,22 +22,11 @@ struct Mixer::Samples {
 // One buffer's playback: the sounding part and, after a stop, its fading tail; and,
 // for the audio thread, where its schedule stands.
 struct Mixer::Voice {
-    struct Play {
-        bool active = false;
-        double position = 0; // in frames of the sample
-        double step = 1;     // sample frames per output frame
-        bool fading = false;
-        double fadeLeft = 0; // in frames of the sample
-    };
     std::shared_ptr<const Samples> samples;
-    Play main;
-    Play tail;
-    double frequency = 0; // 0: the sample's own rate
-    float gain = 1;
+    VoiceState state;
 
     // Audio thread.
     bool released = false;
-    int scheduled = 0;          // requests of this voice waiting in the pending list
     std::int64_t lastFrame = 0; // frame of the last request placed, a play's stop included
     bool placed = false;        // whether a timed request has been placed
     std::uint64_t schedule = 0; // the schedule of the last timed request
@@ -151,6 +140,7 @@ Mixer::Mixer(int rate, int channels, int latencyFrames, std::unique_ptr<FrameClo
     // Every outstanding request, the stops of the plays among them, and the stop of
     // the one play per voice that may already sound.
     pending_.reserve(2 * MaxRequests + MaxVoices);
+    movedSettings_.reserve(MaxRequests);
 }
 
 Mixer::~Mixer() = default;
@@ -212,15 +202,46 @@ bool Mixer::Send(const Command& command) {
         return false;
     outstanding_.fetch_add(1, std::memory_order_acq_rel);
     queue_.Push(command);
+    if (queuedHook_)
+        queuedHook_();
     return true;
 }
 
 void Mixer::SkipFrames(std::int64_t frames) {
     renderedFrames_ += frames;
+    Settle(renderedFrames_);
     published_.store(renderedFrames_, std::memory_order_release);
 }
 
-void Mixer::Receive() {
+std::int64_t Mixer::Update(std::int64_t firstReplaceable) {
+    const std::int64_t now = std::clamp(firstReplaceable, settled_, renderedFrames_);
+    Settle(now);
+    Receive(now);
+    published_.store(renderedFrames_, std::memory_order_release);
+    return renderedFrames_;
+}
+
+void Mixer::Settle(std::int64_t frame) {
+    settled_ = std::max(settled_, frame);
+    std::size_t settled = 0;
+    while (settled < applied_ && pending_[settled].frame < settled_)
+        Finish(pending_[settled++]);
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(settled));
+    applied_ -= settled;
+}
+
+void Mixer::Rewind(std::int64_t frame) {
+    if (frame >= renderedFrames_)
+        return;
+    // Later requests first, so each voice ends as it was before the earliest of its own.
+    while (applied_ > 0 && pending_[applied_ - 1].frame >= frame) {
+        --applied_;
+        pending_[applied_].voice->state = pending_[applied_].before;
+    }
+    renderedFrames_ = frame;
+}
+
+void Mixer::Receive(std::int64_t now) {
     // Attaches come before the requests sent after them; a released voice's requests
     // are dropped.
     while (std::optional<Lifecycle> change = lifecycle_.Pop()) {
@@ -229,51 +250,61 @@ void Mixer::Receive() {
             attached_.push_back(&voice);
             continue;
         }
+        // Gone at once, with all it had placed: nothing brings its sound back.
         voice.released = true;
-        CancelScheduled(voice);
-        voice.main = Voice::Play{};
-        voice.tail = Voice::Play{};
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < applied_; ++i)
+            before += pending_[i].voice == &voice;
+        std::erase_if(pending_, [&](const Command& c) {
+            if (c.voice != &voice)
+                return false;
+            Finish(c);
+            return true;
+        });
+        applied_ -= before;
+        voice.state = VoiceState{};
         std::erase(attached_, &voice);
     }
     while (std::optional<Command> received = queue_.Pop()) {
         if (received->voice->released)
             Finish(*received);
         else
-            Schedule(*received);
+            Schedule(*received, now);
     }
 }
 
-void Mixer::Schedule(Command command) {
+void Mixer::Schedule(Command command, std::int64_t now) {
     Voice& voice = *command.voice;
     switch (command.kind) {
     case Command::Stop:
         // At once: settings still waiting take effect now, plays waiting are dropped.
-        CancelScheduled(voice);
-        Apply(command);
-        Finish(command);
-        voice.lastFrame = renderedFrames_;
-        return;
+        Rewind(now);
+        CancelScheduled(voice, now);
+        command.frame = now;
+        voice.lastFrame = now;
+        break;
     case Command::Cancel:
-        CancelFrom(command);
+        CancelFrom(command, now);
         Finish(command);
         return;
     case Command::Volume:
     case Command::Frequency:
         // After what the voice already has scheduled, so a sounding tone keeps its pitch.
-        command.frame = std::max(renderedFrames_, voice.lastFrame);
+        command.frame = std::max(now, voice.lastFrame);
         break;
     case Command::Play:
-        command.frame = PlaceFrame(voice, command.at);
+        command.frame = PlaceFrame(voice, command.at, now);
         voice.lastFrame = command.frame;
         break;
     }
+    Rewind(command.frame);
     const auto insert = [&](const Command& c) {
         // Ordered by frame, equal frames in the order sent.
         auto place =
-            std::upper_bound(pending_.begin(), pending_.end(), c.frame,
+            std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(applied_),
+                             pending_.end(), c.frame,
                              [](std::int64_t frame, const Command& p) { return frame < p.frame; });
         pending_.insert(place, c);
-        ++voice.scheduled;
     };
     insert(command);
     if (command.kind == Command::Play && command.length) {
@@ -287,19 +318,37 @@ void Mixer::Schedule(Command command) {
     }
 }
 
-std::int64_t Mixer::PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at) {
-    const std::int64_t earliest = std::max(renderedFrames_, voice.lastFrame);
+bool Mixer::Sounds(const Voice& voice, std::int64_t frame) {
+    return voice.state.main.Sounds(*voice.samples, frame) ||
+           voice.state.tail.Sounds(*voice.samples, frame);
+}
+
+bool Mixer::Play::Sounds(const Samples& samples, std::int64_t frame) const {
+    if (!active || Position(frame) >= static_cast<double>(samples.frames))
+        return false;
+    return !fading || FadeLeft(samples, frame) > 0 || frame == fadeFrame;
+}
+
+double Mixer::Play::FadeLeft(const Samples& samples, std::int64_t frame) const {
+    return FadeSeconds * samples.rate - static_cast<double>(frame - fadeFrame) * step;
+}
+
+std::int64_t Mixer::PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at,
+                               std::int64_t now) {
+    const std::int64_t earliest = std::max(now, voice.lastFrame);
     if (!at)
         return earliest;
     double frame = 0;
     if (voice.placed && at->schedule == voice.schedule) {
         frame = voice.lastTimeFrame + Seconds(at->at - voice.lastTime) * rate_;
     } else {
-        frame = clock_->FrameAt(at->at) + latencyFrames_;
+        frame = clock_->FrameAt(at->at) + latencyFrames_.load(std::memory_order_relaxed);
         // A new schedule on a voice that still sounds keeps the old one's pace rather
-        // than shortening the silence between them.
+        // than shortening the silence between them. Whether it sounds is a question
+        // about the first frame the schedule may take, so what follows it is taken back.
         // Settings sent ahead of a play wait in the list too, but nothing of a play does.
-        const bool silent = !voice.main.active && voice.lastFrame <= renderedFrames_;
+        Rewind(now);
+        const bool silent = !Sounds(voice, now) && voice.lastFrame <= now;
         if (voice.placed && !silent)
             frame = std::max(frame, voice.lastTimeFrame + Seconds(at->at - voice.lastTime) * rate_);
         voice.schedule = at->schedule;
@@ -334,7 +383,8 @@ Clock::TimePoint Mixer::HeardAt(const Voice& voice, const ScheduledTime& at) con
             break;
     }
     if (schedule != at.schedule)
-        delay = std::llround(static_cast<double>(latencyFrames_) * 1e9 / rate_);
+        delay = std::llround(
+            static_cast<double>(latencyFrames_.load(std::memory_order_relaxed)) * 1e9 / rate_);
     delay += outputDelayNs_.load(std::memory_order_relaxed);
     return at.at + std::chrono::duration_cast<Clock::Duration>(std::chrono::nanoseconds(delay));
 }
@@ -344,21 +394,29 @@ void Mixer::SetOutputDelay(Clock::Duration delay) {
                          std::memory_order_relaxed);
 }
 
-void Mixer::CancelScheduled(Voice& voice) {
-    if (voice.scheduled == 0)
-        return;
+void Mixer::CancelScheduled(Voice& voice, std::int64_t now) {
+    // Settings still waiting take effect at `now`; plays and stops are dropped.
+    std::vector<Command>& settings = movedSettings_;
+    settings.clear();
     std::erase_if(pending_, [&](const Command& c) {
-        if (c.voice != &voice)
+        if (c.voice != &voice || c.frame < now)
             return false;
-        if (c.kind == Command::Volume || c.kind == Command::Frequency)
-            Apply(c);
-        Finish(c);
+        if (c.kind == Command::Volume || c.kind == Command::Frequency) {
+            settings.push_back(c);
+            settings.back().frame = now;
+        } else {
+            Finish(c);
+        }
         return true;
     });
-    voice.scheduled = 0;
+    // Settings first, at the stop's frame, in the order they were sent.
+    pending_.insert(std::lower_bound(pending_.begin() + static_cast<std::ptrdiff_t>(applied_),
+                                     pending_.end(), now,
+                                     [](const Command& p, std::int64_t f) { return p.frame < f; }),
+                    settings.begin(), settings.end());
 }
 
-void Mixer::CancelFrom(const Command& cancel) {
+void Mixer::CancelFrom(const Command& cancel, std::int64_t now) {
     Voice& voice = *cancel.voice;
     const ScheduledTime& from = *cancel.at;
     // Only a schedule placed has plays to cancel, and it maps any of its times to frames
@@ -367,19 +425,27 @@ void Mixer::CancelFrom(const Command& cancel) {
         return;
     const std::int64_t frame =
         std::llround(voice.lastTimeFrame + Seconds(from.at - voice.lastTime) * rate_);
+    Rewind(std::max(frame, now));
     // Settings placed before the frame went ahead of the first cancelled play; they
     // change nothing that sounds, as the play before it has ended there.
     std::erase_if(pending_, [&](const Command& c) {
-        if (c.voice != &voice || c.frame < frame)
+        if (c.voice != &voice || c.frame < std::max(frame, now))
             return false;
-        --voice.scheduled;
         Finish(c);
         return true;
     });
     // Too late for the first of them: it sounds, and now falls silent.
-    if (frame < renderedFrames_)
-        Apply(cancel);
-    voice.lastFrame = std::min(voice.lastFrame, std::max(frame, renderedFrames_));
+    if (frame < now) {
+        Command silence = cancel;
+        silence.frame = now;
+        silence.own = true;
+        pending_.insert(
+            std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(applied_),
+                             pending_.end(), now,
+                             [](std::int64_t f, const Command& p) { return f < p.frame; }),
+            silence);
+    }
+    voice.lastFrame = std::min(voice.lastFrame, std::max(frame, now));
 }
 
 void Mixer::Finish(const Command& command) {
@@ -389,98 +455,108 @@ void Mixer::Finish(const Command& command) {
 
 void Mixer::Apply(const Command& command) {
     Voice& voice = *command.voice;
-    const double fadeLength = FadeSeconds * voice.samples->rate;
+    VoiceState& state = voice.state;
+    const std::int64_t frame = command.frame;
     const auto fadeOut = [&] {
-        if (voice.main.active) {
-            voice.tail = voice.main;
-            voice.tail.fading = true;
-            voice.tail.fadeLeft = fadeLength;
+        if (state.main.Sounds(*voice.samples, frame)) {
+            state.tail = state.main;
+            state.tail.fading = true;
+            state.tail.fadeFrame = frame;
         }
-        voice.main = Voice::Play{};
+        state.main = Play{};
     };
     const auto step = [&] {
-        return (voice.frequency == 0 ? voice.samples->rate : voice.frequency) / rate_;
+        return (state.frequency == 0 ? voice.samples->rate : state.frequency) / rate_;
     };
     switch (command.kind) {
     case Command::Play:
         // A sound still playing fades out under the new start, so a restart never clicks.
         fadeOut();
-        voice.main.active = true;
-        voice.main.step = step();
+        state.main.active = true;
+        state.main.startFrame = frame;
+        state.main.step = step();
         break;
     case Command::Stop:
     case Command::Cancel: // of a play already sounding
         fadeOut();
         break;
     case Command::Volume:
-        voice.gain = static_cast<float>(command.value);
+        state.gain = static_cast<float>(command.value);
         break;
     case Command::Frequency:
-        voice.frequency = command.value;
-        if (voice.main.active)
-            voice.main.step = step();
+        state.frequency = command.value;
+        if (state.main.active) {
+            state.main.startPosition = state.main.Position(frame);
+            state.main.startFrame = frame;
+            state.main.step = step();
+        }
         break;
     }
 }
 
 void Mixer::Render(float* out, int frames, Clock::TimePoint now) {
     clock_->PeriodStart(renderedFrames_, frames, now);
-    Receive();
+    Update(renderedFrames_);
+    Mix(out, frames);
+    // What this output takes is never taken back.
+    Settle(renderedFrames_);
+}
+
+void Mixer::Mix(float* out, int frames) {
     std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * channels_);
     int done = 0;
-    size_t next = 0;
     while (done < frames) {
-        while (next < pending_.size() && pending_[next].frame <= renderedFrames_ + done) {
-            const Command& command = pending_[next++];
-            --command.voice->scheduled;
+        while (applied_ < pending_.size() && pending_[applied_].frame <= renderedFrames_ + done) {
+            Command& command = pending_[applied_++];
+            command.before = command.voice->state;
             Apply(command);
-            Finish(command);
         }
         int until = frames;
-        if (next < pending_.size())
+        if (applied_ < pending_.size())
             until = static_cast<int>(
-                std::min<std::int64_t>(frames, pending_[next].frame - renderedFrames_));
-        RenderSegment(out + static_cast<size_t>(done) * channels_, until - done);
+                std::min<std::int64_t>(frames, pending_[applied_].frame - renderedFrames_));
+        RenderSegment(out + static_cast<size_t>(done) * channels_, renderedFrames_ + done,
+                      until - done);
         done = until;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
     for (int i = 0; i < frames * channels_; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
     renderedFrames_ += frames;
     published_.store(renderedFrames_, std::memory_order_release);
-    const bool sounding = std::any_of(attached_.begin(), attached_.end(), [](const Voice* v) {
-        return v->main.active || v->tail.active;
-    });
-    silent_.store(!sounding && pending_.empty(), std::memory_order_release);
+    const bool sounding = std::any_of(attached_.begin(), attached_.end(),
+                                      [&](const Voice* v) { return Sounds(*v, renderedFrames_); });
+    silent_.store(!sounding && applied_ == pending_.size(), std::memory_order_release);
 }
 
-void Mixer::RenderSegment(float* out, int frames) {
+void Mixer::RenderSegment(float* out, std::int64_t first, int frames) {
     for (Voice* voice : attached_) {
         const Samples& s = *voice->samples;
         const double fadeLength = FadeSeconds * s.rate;
-        for (Voice::Play* play : {&voice->main, &voice->tail}) {
-            for (int i = 0; i < frames && play->active; ++i) {
-                const auto index = static_cast<std::int64_t>(play->position);
-                if (index >= s.frames) {
-                    play->active = false; // a one-shot sound ends by itself
-                    break;
-                }
-                const auto frac = static_cast<float>(play->position - static_cast<double>(index));
-                float gain = voice->gain;
+        const float gain = voice->state.gain;
+        for (const Play* play : {&voice->state.main, &voice->state.tail}) {
+            if (!play->active)
+                continue;
+            for (int i = 0; i < frames; ++i) {
+                const std::int64_t frame = first + i;
+                const double position = play->Position(frame);
+                const auto index = static_cast<std::int64_t>(position);
+                if (index >= s.frames)
+                    break; // a one-shot sound ends by itself
+                const auto frac = static_cast<float>(position - static_cast<double>(index));
+                float level = gain;
                 if (play->fading) {
-                    gain *= static_cast<float>(
-                        0.5 * (1 - std::cos(std::numbers::pi * play->fadeLeft / fadeLength)));
-                    play->fadeLeft -= play->step;
-                    if (play->fadeLeft <= 0)
-                        play->active = false;
+                    const double left = play->FadeLeft(s, frame);
+                    if (left <= 0 && frame != play->fadeFrame)
+                        break;
+                    level *= static_cast<float>(
+                        0.5 * (1 - std::cos(std::numbers::pi * left / fadeLength)));
                 }
                 for (int c = 0; c < channels_; ++c) {
                     const int sc = std::min(c, s.channels - 1);
                     const float a = s.At(index, sc);
                     const float b = s.At(index + 1, sc);
-                    out[i * channels_ + c] += gain * (a + frac * (b - a));
+                    out[i * channels_ + c] += level * (a + frac * (b - a));
                 }
-                play->position += play->step;
             }
         }
     }

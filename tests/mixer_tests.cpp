@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
@@ -450,6 +451,91 @@ TEST_F(MixerTest, SkippedFramesKeepASchedulePlacedBeforeAClosedStreamInStep) {
     buffer->Play(0, At(600), Ms(10));
     RenderTo(40000);
     EXPECT_EQ(Tones(), (std::vector<Tone>{{0, 480}, {28800, 480}}));
+}
+
+// An output that writes far ahead and takes back what it has not yet played: what it
+// ends with is sample for sample what an output that took the requests only when they
+// were due would have played, and only the frames the requests change are written again.
+TEST_F(MixerTest, SoundWrittenAheadIsTakenBackFromTheFirstFrameARequestChanges) {
+    // A and B at 0 and 100 ms, 40 ms each; written ahead to frame 12000 (250 ms), then
+    // the output can replace from frame 3000 on, and a case's requests arrive.
+    struct Case {
+        const char* name;
+        std::function<void(SoundBuffer&)> send;
+        std::int64_t rewrittenFrom;
+    };
+    const std::vector<Case> cases = {
+        {"nothing new: nothing is written again", [](SoundBuffer&) {}, 12000},
+        {"a stop, while A sounds", [](SoundBuffer& b) { b.Stop(); }, 3000},
+        {"the next tone sent ahead, into silence already written",
+         [](SoundBuffer& b) { b.Play(0, At(200), Ms(40)); }, 9600},
+        {"B cancelled and sent again shorter",
+         [](SoundBuffer& b) {
+             b.CancelFrom(At(100));
+             b.Play(0, At(100), Ms(20));
+         },
+         4800},
+        {"a cancel of A, which sounds already: it falls silent where it can",
+         [](SoundBuffer& b) { b.CancelFrom(At(0)); }, 3000},
+        {"a new schedule, as a resume sends", [](SoundBuffer& b) { b.Play(0, At(0, 2), Ms(40)); },
+         3000},
+        // The volume waits for B's end.
+        {"a quieter tone sent ahead", [](SoundBuffer& b) {
+             b.SetVolume(-600);
+             b.Play(0, At(200), Ms(40));
+         },
+         6720},
+    };
+    constexpr std::int64_t Replaceable = 3000;
+    constexpr std::int64_t Ahead = 12000;
+    constexpr std::int64_t End = 30000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What a pull output plays: the requests arrive when frame 3000 is due.
+        MakeMixer();
+        auto reference = HalfScale();
+        reference->Play(0, At(0), Ms(40));
+        reference->Play(0, At(100), Ms(40));
+        RenderTo(Replaceable);
+        c.send(*reference);
+        const std::vector<float> expected = RenderTo(End);
+
+        MakeMixer();
+        auto buffer = HalfScale();
+        buffer->Play(0, At(0), Ms(40));
+        buffer->Play(0, At(100), Ms(40));
+        std::vector<float> written(static_cast<size_t>(End) * 2);
+        const auto write = [&](std::int64_t from, std::int64_t to) {
+            EXPECT_EQ(mixer->RenderedFrames(), from);
+            mixer->Mix(written.data() + from * 2, static_cast<int>(to - from));
+        };
+        write(mixer->Update(0), Ahead);
+        c.send(*buffer);
+        const std::int64_t from = mixer->Update(Replaceable);
+        EXPECT_EQ(from, c.rewrittenFrom);
+        write(from, End);
+        for (std::int64_t i = 0; i < End; ++i)
+            ASSERT_EQ(written[static_cast<size_t>(i * 2)], expected[static_cast<size_t>(i)])
+                << "at frame " << i;
+    }
+}
+
+TEST_F(MixerTest, NothingBeforeWhatTheOutputHasPlayedIsTakenBack) {
+    MakeMixer();
+    auto buffer = HalfScale();
+    buffer->Play(0, At(0), Ms(100));
+    std::vector<float> out(8000 * 2);
+    mixer->Update(0);
+    mixer->Mix(out.data(), 8000);
+    // The output has played to frame 2000: a stop there, and a later, smaller figure
+    // moves nothing back before it.
+    mixer->Update(2000);
+    buffer->Stop();
+    EXPECT_EQ(mixer->Update(1000), 2000);
+    // A figure past what was written places requests at the end of it.
+    mixer->Mix(out.data(), 6000);
+    buffer->Play(0, std::nullopt, Ms(10));
+    EXPECT_EQ(mixer->Update(20000), 8000);
 }
 
 // The window thread sends while the audio thread renders, as fast as each can.
