@@ -300,10 +300,9 @@ void Mixer::Schedule(Command command, std::int64_t now) {
     Rewind(command.frame);
     const auto insert = [&](const Command& c) {
         // Ordered by frame, equal frames in the order sent.
-        auto place =
-            std::upper_bound(pending_.begin() + static_cast<std::ptrdiff_t>(applied_),
-                             pending_.end(), c.frame,
-                             [](std::int64_t frame, const Command& p) { return frame < p.frame; });
+        auto place = std::upper_bound(
+            pending_.begin() + static_cast<std::ptrdiff_t>(applied_), pending_.end(), c.frame,
+            [](std::int64_t frame, const Command& p) { return frame < p.frame; });
         pending_.insert(place, c);
     };
     insert(command);
@@ -383,8 +382,8 @@ Clock::TimePoint Mixer::HeardAt(const Voice& voice, const ScheduledTime& at) con
             break;
     }
     if (schedule != at.schedule)
-        delay = std::llround(
-            static_cast<double>(latencyFrames_.load(std::memory_order_relaxed)) * 1e9 / rate_);
+        delay = std::llround(static_cast<double>(latencyFrames_.load(std::memory_order_relaxed)) *
+                             1e9 / rate_);
     delay += outputDelayNs_.load(std::memory_order_relaxed);
     return at.at + std::chrono::duration_cast<Clock::Duration>(std::chrono::nanoseconds(delay));
 }

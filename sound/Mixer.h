@@ -134,8 +134,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     bool Send(const Command& command);
     void Receive(std::int64_t now);
     void Schedule(Command command, std::int64_t now);
-    std::int64_t PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at,
-                            std::int64_t now);
+    std::int64_t PlaceFrame(Voice& voice, const std::optional<ScheduledTime>& at, std::int64_t now);
     // Takes back every request applied at or after `frame`: rendering goes on from there.
     void Rewind(std::int64_t frame);
     // Forgets how to take back the requests applied before `frame`.
@@ -175,7 +174,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     std::vector<Command> pending_;
     std::size_t applied_ = 0;
     std::int64_t renderedFrames_ = 0;
-    std::int64_t settled_ = 0; // no frame before it is rendered again
+    std::int64_t settled_ = 0;           // no frame before it is rendered again
     std::vector<Command> movedSettings_; // room for CancelScheduled, made once
     std::atomic<std::int64_t> published_{0};
     std::atomic<bool> silent_{true};

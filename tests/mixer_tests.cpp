@@ -480,7 +480,8 @@ TEST_F(MixerTest, SoundWrittenAheadIsTakenBackFromTheFirstFrameARequestChanges) 
         {"a new schedule, as a resume sends", [](SoundBuffer& b) { b.Play(0, At(0, 2), Ms(40)); },
          3000},
         // The volume waits for B's end.
-        {"a quieter tone sent ahead", [](SoundBuffer& b) {
+        {"a quieter tone sent ahead",
+         [](SoundBuffer& b) {
              b.SetVolume(-600);
              b.Play(0, At(200), Ms(40));
          },
