@@ -108,7 +108,6 @@ struct PulseOutput::Server {
     bool primed = false;
     bool timed = false;
     int feeds = 0;
-    bool priorityAsked = false;
     std::atomic<std::int64_t> depth{0}; // frames
     std::atomic<bool> open{false};
     // When the last stream closed, and the frame heard then.
@@ -259,10 +258,6 @@ struct PulseOutput::Server {
     void Feed() {
         if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
-        if (!priorityAsked) {
-            priorityAsked = true;
-            RaiseSoundThreadPriority();
-        }
         const std::int64_t chunk = static_cast<std::int64_t>(scratch.size() / Channels);
         if (!primed) {
             primed = true;
@@ -319,6 +314,10 @@ std::unique_ptr<PulseOutput> PulseOutput::Connect(std::chrono::milliseconds time
         return nullptr;
     }
     pa_threaded_mainloop_lock(server.loop);
+    // The loop's thread feeds the sound: it asks for real-time scheduling before any
+    // stream needs it, since the desktop's service may take a while to answer.
+    pa_mainloop_api_once(
+        api, [](pa_mainloop_api*, void*) { RaiseSoundThreadPriority(); }, nullptr);
     pa_context_set_state_callback(server.context, Server::ContextChanged, &server);
     pa_time_event* deadline = nullptr;
     bool connected =
