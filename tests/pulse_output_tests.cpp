@@ -239,21 +239,30 @@ std::shared_ptr<SoundBuffer> Level(Mixer& mixer, double seconds) {
     return mixer.CreateBuffer(d, std::as_bytes(std::span(samples)));
 }
 
-// The runs of sound in 16-bit stereo `bytes` at 48 kHz, in ms, from their first frame.
-std::vector<double> SoundLengths(const std::string& bytes) {
-    std::vector<double> lengths;
-    std::size_t run = 0;
-    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        std::int16_t left = 0;
-        std::memcpy(&left, bytes.data() + i, 2);
-        if (left != 0) {
-            ++run;
-        } else if (run > 0) {
-            lengths.push_back(static_cast<double>(run) / 48.0);
-            run = 0;
-        }
+// The left channel of 16-bit stereo `bytes`.
+std::vector<std::int16_t> LeftChannel(const std::string& bytes) {
+    std::vector<std::int16_t> left(bytes.size() / 4);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        std::memcpy(&left[i], bytes.data() + 4 * i, 2);
+    return left;
+}
+
+// A run of sound in a channel: its first sample and its length.
+struct SoundRun {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+std::vector<SoundRun> Runs(const std::vector<std::int16_t>& channel) {
+    std::vector<SoundRun> runs;
+    for (std::size_t i = 0; i < channel.size(); ++i) {
+        if (channel[i] == 0)
+            continue;
+        if (runs.empty() || runs.back().start + runs.back().length != i)
+            runs.push_back({i, 0});
+        ++runs.back().length;
     }
-    return lengths;
+    return runs;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -348,13 +357,19 @@ TEST_F(PulseOutputOnServer, KeepsADeepBufferAndAStopStillActsAtOnce) {
     ASSERT_TRUE(level->Stop());
     output->Queued();
     std::this_thread::sleep_for(600ms);
-    const std::string played = ReadAll(server_->Played()).substr(before);
-    const std::vector<double> lengths = SoundLengths(played);
-    ASSERT_EQ(lengths.size(), 1u) << "the level was broken or not played";
+    const std::vector<std::int16_t> played = LeftChannel(ReadAll(server_->Played()).substr(before));
+    const std::vector<SoundRun> runs = Runs(played);
+    ASSERT_EQ(runs.size(), 1u) << "the level was broken or not played";
     // It sounded from about when it was sent to about when it was stopped, its 5 ms fade
-    // included: the stop replaced the sound the buffer held.
+    // included: the stop replaced the sound the buffer held...
     const double sounded = std::chrono::duration<double, std::milli>(stoppedAt - sentAt).count();
-    EXPECT_NEAR(lengths[0], sounded + 5, 40);
+    EXPECT_NEAR(static_cast<double>(runs[0].length) / 48, sounded + 5, 40);
+    // ...from where the server had not yet taken it: the fade is whole, not cut short.
+    int steepest = 0;
+    const std::size_t end = runs[0].start + runs[0].length;
+    for (std::size_t i = end - 300; i < end; ++i)
+        steepest = std::max(steepest, std::abs(played[i + 1] - played[i]));
+    EXPECT_LT(steepest, 200) << "the sound ends in a step";
 }
 
 // The picture waits for the sound: a moment of a schedule is heard after the sink's
