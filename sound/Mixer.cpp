@@ -217,6 +217,12 @@ std::int64_t Mixer::Update(std::int64_t firstReplaceable) {
     const std::int64_t now = std::clamp(firstReplaceable, settled_, renderedFrames_);
     Settle(now);
     Receive(now);
+    // The clock learns as the stream plays: what a schedule placed earlier is heard
+    // after is told afresh, so the picture follows the clock's best answer.
+    for (Voice* voice : attached_)
+        if (voice->placed)
+            PublishDelay(*voice, voice->schedule,
+                         voice->lastTimeFrame - clock_->FrameAt(voice->lastTime));
     published_.store(renderedFrames_, std::memory_order_release);
     return renderedFrames_;
 }

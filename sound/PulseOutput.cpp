@@ -27,12 +27,13 @@ constexpr double MostDepthSeconds = 2.0;
 // What the server may have taken past its reported read index by the time a rewrite
 // reaches it: a rewrite starts this far after the read index.
 constexpr double MarginSeconds = 0.010;
-// The server hands the sink about tlength - 2 minreq ahead of its read index, which is
-// all that a rewrite cannot reach: a small share, though the buffer behind it is deep.
-// A minreq of one default graph quantum of PipeWire (1024 frames at 48 kHz) asks nothing
-// smaller of the graph.
+// PulseAudio hands the sink about tlength - 2 minreq ahead of its read index, which is all
+// that a rewrite cannot reach: 10 ms, a small share though the buffer behind it is deep.
+// pipewire-pulse asks the graph for a quantum of 2 minreq, and takes at most minreq a
+// cycle: 25 ms is above PipeWire's default quantum (1024 frames at 48 kHz), so the graph
+// is neither forced to a smaller one nor starved by ours.
 constexpr double MinRequestSeconds = 0.025;
-constexpr double TargetSeconds = 0.075;
+constexpr double TargetSeconds = 0.060;
 // The silence that starts a new stream, so that it plays and reports its timing before
 // the first request is placed on it; the requests then take it back from where they can.
 constexpr double PrimeSeconds = 0.050;
@@ -47,35 +48,33 @@ constexpr int FrameBytes = Channels * static_cast<int>(sizeof(float));
 
 // When a frame of the stream is heard, from the stream's reported playback time. Each
 // reading moves the estimate a fifth of the way, which smooths the interpolation's steps
-// without lagging a real change for long; a jump (the stream started, or ran dry) is
-// taken at once.
+// without lagging a real change for long; a jump, or a reading while the stream does not
+// play (it has not started yet, or ran dry), is taken at once. Between readings the
+// clock runs on at the nominal rate: a stream about to start is heard from then on.
 class StreamFrameClock : public FrameClock {
   public:
     explicit StreamFrameClock(int rate) : rate_(rate) {}
     void PeriodStart(std::int64_t, int, Clock::TimePoint) override {}
     double FrameAt(Clock::TimePoint t) const override {
-        return frame_ + Seconds(t - time_).count() * rate_ * (running_ ? 1 : 0);
+        return frame_ + Seconds(t - time_).count() * rate_;
     }
-    // The stream's frame `frame` is heard at `t`; `running`: whether it is playing.
-    void Observe(Clock::TimePoint t, double frame, bool running) {
+    // The stream's frame `frame` is heard at `t`; `playing`: whether it plays.
+    void Observe(Clock::TimePoint t, double frame, bool playing) {
         const double error = frame - FrameAt(t);
-        const bool jump = !running_ || !running || std::fabs(error) > 0.005 * rate_;
+        const bool jump = !playing || std::fabs(error) > 0.005 * rate_;
         frame_ = jump ? frame : FrameAt(t) + error / 5;
         time_ = t;
-        running_ = running;
     }
-    // Until a stream reports, frame `frame` is taken as heard from `t`.
+    // Until a stream reports, frame `frame` is taken as heard at `t`.
     void Restart(Clock::TimePoint t, double frame) {
         frame_ = frame;
         time_ = t;
-        running_ = false;
     }
 
   private:
     int rate_;
     double frame_ = 0;
     Clock::TimePoint time_;
-    bool running_ = false;
 };
 
 std::int64_t FramesOf(double seconds, int rate) {
@@ -107,6 +106,21 @@ struct PulseOutput::Server {
     std::int64_t written = 0;
     bool primed = false;
     bool timed = false;
+    bool placing = false; // whether requests have been placed on this stream yet
+    // How far after its time a new schedule's first request sounded on the last stream,
+    // and how long a new stream took from opening to placing requests, in frames: until a
+    // stream places them, a schedule is heard after at least both.
+    std::int64_t lastLatency = 0;
+    std::int64_t startLag = 0;
+
+    // Before any stream has told: the sink's share the attributes ask for, the margin,
+    // and the start.
+    void GuessLatency() {
+        lastLatency = FramesOf(TargetSeconds - 2 * MinRequestSeconds + MarginSeconds, rate);
+        startLag = FramesOf(StartSeconds, rate);
+        mixer->SetLatency(static_cast<int>(lastLatency + startLag));
+    }
+    Clock::TimePoint openedAt;
     int feeds = 0;
     std::atomic<std::int64_t> depth{0}; // frames
     std::atomic<bool> open{false};
@@ -179,9 +193,10 @@ struct PulseOutput::Server {
         }
         everOpened = true;
         origin = written = mixer->RenderedFrames();
-        primed = timed = false;
+        primed = timed = placing = false;
+        openedAt = now;
         clock->Restart(now, static_cast<double>(origin));
-        mixer->SetLatency(static_cast<int>(FramesOf(StartSeconds + MarginSeconds, rate)));
+        mixer->SetLatency(static_cast<int>(lastLatency + startLag));
     }
 
     void CloseStream() {
@@ -276,11 +291,18 @@ struct PulseOutput::Server {
         double read = static_cast<double>(origin + info->read_index / FrameBytes);
         if (info->playing)
             read += static_cast<double>(pa_timeval_age(&info->timestamp)) * rate / 1e6;
+        // The reported index lags the sink's reads between reports; the sink never holds
+        // more than its configured latency past what is heard.
+        read = std::max(read, heard + static_cast<double>(info->configured_sink_usec) * rate / 1e6);
         read = std::clamp(read, heard, static_cast<double>(written));
         const auto firstReplaceable =
             static_cast<std::int64_t>(std::ceil(read)) + FramesOf(MarginSeconds, rate);
-        mixer->SetLatency(
-            static_cast<int>(std::llround(static_cast<double>(firstReplaceable) - heard)));
+        if (!placing) {
+            placing = true;
+            startLag = FramesOf(Seconds(now - openedAt).count(), rate);
+        }
+        lastLatency = std::llround(static_cast<double>(firstReplaceable) - heard);
+        mixer->SetLatency(static_cast<int>(lastLatency));
         std::int64_t from = mixer->Update(firstReplaceable);
         const std::int64_t to = std::max(written, static_cast<std::int64_t>(read) +
                                                       depth.load(std::memory_order_relaxed));
@@ -314,8 +336,9 @@ std::unique_ptr<PulseOutput> PulseOutput::Connect(std::chrono::milliseconds time
         return nullptr;
     }
     pa_threaded_mainloop_lock(server.loop);
-    // The loop's thread feeds the sound: it asks for real-time scheduling before any
-    // stream needs it, since the desktop's service may take a while to answer.
+    // The loop's thread feeds the sound: it asks for real-time scheduling once. (The
+    // desktop's real-time service is not asked: without a session bus, reaching it held
+    // the loop, and with it the first stream, for a second.)
     pa_mainloop_api_once(
         api, [](pa_mainloop_api*, void*) { RaiseSoundThreadPriority(); }, nullptr);
     pa_context_set_state_callback(server.context, Server::ContextChanged, &server);
@@ -347,6 +370,7 @@ std::unique_ptr<PulseOutput> PulseOutput::Connect(std::chrono::milliseconds time
     auto clock = std::make_unique<StreamFrameClock>(server.rate);
     server.clock = clock.get();
     server.mixer = std::make_shared<Mixer>(server.rate, Channels, 0, std::move(clock));
+    server.GuessLatency();
     server.depth.store(FramesOf(StartDepthSeconds, server.rate));
     server.scratch.resize(static_cast<size_t>(FramesOf(MostDepthSeconds, server.rate)) * Channels);
     server.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

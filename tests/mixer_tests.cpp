@@ -219,6 +219,33 @@ TEST_F(MixerTest, AScheduledMomentIsHeardWhereItsScheduleWasPlacedPlusTheOutputs
     }
 }
 
+// A clock that learns as the stream plays: what a schedule placed before is heard after
+// follows its latest answer.
+TEST(MixerClock, AScheduleIsHeardWhereTheClockNowPutsItsFrames) {
+    struct LearningClock : FrameClock {
+        void PeriodStart(std::int64_t, int, Clock::TimePoint) override {}
+        double FrameAt(Clock::TimePoint t) const override {
+            return std::chrono::duration<double>(t - Clock::TimePoint()).count() * Rate - lag;
+        }
+        double lag = 0; // frames heard later than first thought
+    };
+    auto owned = std::make_unique<LearningClock>();
+    LearningClock& clock = *owned;
+    auto mixer = std::make_shared<Mixer>(Rate, 2, 960, std::move(owned));
+    std::vector<std::int16_t> samples(Rate, Half);
+    BufferDescription d;
+    d.bufferBytes = Rate * 2;
+    d.format = {1, 1, Rate, Rate * 2, 2, 16, 0};
+    auto buffer = mixer->CreateBuffer(d, std::as_bytes(std::span(samples)));
+    buffer->Play(0, At(0), Ms(40));
+    mixer->Update(0);
+    EXPECT_EQ(buffer->HeardAt(At(100)), At(100).at + Ms(20));
+    // The stream turns out to play 480 frames later than the clock first said.
+    clock.lag = 480;
+    mixer->Update(0);
+    EXPECT_EQ(buffer->HeardAt(At(100)), At(100).at + Ms(30));
+}
+
 TEST_F(MixerTest, UntimedRequestsComeAfterWhatTheVoiceHasScheduled) {
     MakeMixer();
     auto buffer = HalfScale();
