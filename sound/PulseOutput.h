@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SoundOutput.h"
+#include "StreamOutput.h"
 
 #include <chrono>
 #include <memory>
@@ -17,7 +17,7 @@
 // the sink's latency (large for a Bluetooth headset): a moment of a schedule is heard when
 // its frame reaches the speaker. Everything on the server's connection runs on a thread of
 // its own; the window thread never waits for the server but while connecting.
-class PulseOutput final : public SoundOutput {
+class PulseOutput final : public StreamOutput {
   public:
     // Connects to the server PULSE_SERVER names, or the session's; none is ever started
     // for us. nullptr with the reason when none answers within `timeout`.

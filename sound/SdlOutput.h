@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FrameClock.h"
-#include "SoundOutput.h"
+#include "StreamOutput.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +16,7 @@ struct SDL_AudioSpec;
 // drivers in tests: an SDL audio stream (float or 16-bit, stereo, at the device's
 // preferred rate) that pulls a short period at a time from the mixer. It cannot take back
 // what it was given, so what it plays is settled as it is rendered.
-class SdlOutput final : public SoundOutput {
+class SdlOutput final : public StreamOutput {
   public:
     using FrameClockFactory = std::function<std::unique_ptr<FrameClock>(int rate)>;
 

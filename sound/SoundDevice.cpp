@@ -25,7 +25,7 @@ bool SdlDriverChosen() {
 } // namespace
 
 std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::string& reason) {
-    std::unique_ptr<SoundOutput> output;
+    std::unique_ptr<StreamOutput> output;
     const bool sdlChosen = SdlDriverChosen();
     if (!sdlChosen)
         output = PulseOutput::Connect(ServerTimeout, reason);
@@ -36,7 +36,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(const Options& options, std::stri
     return std::unique_ptr<SoundDevice>(new SoundDevice(options, std::move(output)));
 }
 
-SoundDevice::SoundDevice(const Options& options, std::unique_ptr<SoundOutput> output)
+SoundDevice::SoundDevice(const Options& options, std::unique_ptr<StreamOutput> output)
     : options_(options), output_(std::move(output)) {
     Mixer& mixer = output_->GetMixer();
     mixer.SetRequestHook([this] { return Wake(); });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FrameClock.h"
-#include "SoundOutput.h"
+#include "StreamOutput.h"
 
 #include <QTimer>
 #include <chrono>
@@ -44,14 +44,14 @@ class SoundDevice {
     void Close();
 
   private:
-    SoundDevice(const Options& options, std::unique_ptr<SoundOutput> output);
+    SoundDevice(const Options& options, std::unique_ptr<StreamOutput> output);
     // Before each request: reopens a stream closed for idleness and restarts the idle
     // timer.
     bool Wake();
     void CloseIfIdle();
 
     Options options_;
-    std::unique_ptr<SoundOutput> output_;
+    std::unique_ptr<StreamOutput> output_;
     QTimer idleTimer_;
     bool closed_ = false;
 };

@@ -15,9 +15,9 @@ struct StreamFormat {
 // Where the mixer's sound goes: one stream to the system's sound, which the device closes
 // when idle and opens again on the next request. The mixer does not know which output
 // feeds it; each output makes its mixer with the clock and latency it needs.
-class SoundOutput {
+class StreamOutput {
   public:
-    virtual ~SoundOutput() = default;
+    virtual ~StreamOutput() = default;
 
     virtual Mixer& GetMixer() = 0;
     virtual StreamFormat Format() const = 0;
