@@ -31,18 +31,22 @@ int FrameSamples(int rate) {
     return rate >= 32000 ? 1152 : 576;
 }
 
-// The shortest stretch an encoder is given, in seconds: long enough that starting an
-// encoder costs nothing, short enough that a few stretches wait in memory at once.
-constexpr int StretchSeconds = 20;
-
-// The most sound that waits for a cut, in seconds: past it the rest is streamed through
+// The most sound that waits for a cut, in stretches: past it the rest is streamed through
 // one encoder.
-constexpr int LongestWaitSeconds = 3 * StretchSeconds;
+constexpr int LongestWaitStretches = 3;
 
-// Silence on either side of a cut, in frames: the encoder's delay, its window's overlap
-// and its look-ahead all fall within it, so each encoder sees the silence one encoder of
-// the whole would have seen.
-constexpr int SilentFramesAroundACut = 1;
+// Silence on either side of a cut, in samples: two granules of 576. The encoder's delay,
+// its window's overlap and its look-ahead all fall within them, so each encoder sees the
+// silence one encoder of the whole would have seen. A tone's last granule is windowed over
+// the granule after it as well, where the next block cancels its aliasing; with a single
+// granule of silence (one frame in MPEG-2 and 2.5, below 32 kHz) that block came from the
+// encoder after the cut, which never saw the tone, and the join decoded with a burst of up
+// to a quarter of full scale.
+constexpr int SilenceAroundACut = 2 * 576;
+
+int SilentFramesAroundACut(int rate) {
+    return SilenceAroundACut / FrameSamples(rate);
+}
 
 // The silence after a cut, in seconds: a new encoder's bit reservoir is empty, and fills
 // in these silent frames before the first tone, which then takes the bitrate one encoder
@@ -186,14 +190,15 @@ void LameCloser::operator()(lame_global_struct* lame) const {
     lame_close(lame);
 }
 
-Mp3Output::Mp3Output(const QString& path, int rate, EncoderPool& encoders)
+Mp3Output::Mp3Output(const QString& path, int rate, EncoderPool& encoders, double stretchSeconds)
     : path_(path), file_(CreateOutputFile(path)), lame_(lame_init()),
       lowestVbrQuality_(LowestVbrQuality(rate)),
       encoders_(encoders), settings_{rate, lowestVbrQuality_},
       cuts_(static_cast<size_t>(FrameSamples(rate)),
-            static_cast<size_t>(SilentFramesAroundACut * FrameSamples(rate)),
+            static_cast<size_t>(SilentFramesAroundACut(rate) * FrameSamples(rate)),
             static_cast<size_t>(SilentFramesAfterACut(rate) * FrameSamples(rate)),
-            static_cast<size_t>(StretchSeconds * rate)) {
+            static_cast<size_t>(stretchSeconds * rate)),
+      longestWait_(static_cast<size_t>(LongestWaitStretches * stretchSeconds * rate)) {
     if (!lame_)
         Fail(QStringLiteral("out of memory"));
     // Only the tags are made here: no ID3v1 tag, whose text is 30 Latin-1 characters.
@@ -241,11 +246,11 @@ void Mp3Output::Write(std::span<const float> samples) {
     cuts_.Append(samples);
     const auto frame = static_cast<size_t>(FrameSamples(settings_.rate));
     while (const std::optional<size_t> cut = cuts_.FindCut()) {
-        Encode(*cut + SilentFramesAroundACut * frame, *cut / frame);
+        Encode(*cut + SilentFramesAroundACut(settings_.rate) * frame, *cut / frame);
         cuts_.DropBefore(*cut);
         WriteEncoded(false);
     }
-    if (cuts_.Waiting().size() > static_cast<size_t>(LongestWaitSeconds * settings_.rate))
+    if (cuts_.Waiting().size() > longestWait_)
         StartStreaming();
 }
 

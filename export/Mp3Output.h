@@ -45,8 +45,13 @@ struct Mp3Segment {
 // encoder, so memory stays bounded whatever the text.
 class Mp3Output : public SoundOutput {
   public:
-    // The stretches are encoded on `encoders`.
-    Mp3Output(const QString& path, int rate, EncoderPool& encoders);
+    // The shortest stretch an encoder is given, in seconds: long enough that starting an
+    // encoder costs nothing, short enough that a few stretches wait in memory at once.
+    static constexpr double DefaultStretchSeconds = 20;
+
+    // The stretches, of at least `stretchSeconds`, are encoded on `encoders`.
+    Mp3Output(const QString& path, int rate, EncoderPool& encoders,
+              double stretchSeconds = DefaultStretchSeconds);
 
     void SetTags(const ExportTags& tags) override;
     // 0 to 10 runs LAME's variable bitrate quality from 9 (5 below 32 kHz) to 0: a tone
@@ -88,6 +93,7 @@ class Mp3Output : public SoundOutput {
     Mp3Settings settings_{};
     off_t lameTagAt_ = 0; // where the first frame, which becomes the LAME tag, starts
     SilenceCuts cuts_;    // samples not yet handed to an encoder
+    size_t longestWait_;  // the most samples that wait for a cut before streaming
     Lame streaming_;      // the encoder that takes the rest, once no cut is found
     std::vector<unsigned char> streamed_; // its bytes not yet written
     bool streamedTagSkipped_ = false;     // its LAME tag frame, left for the whole file's

@@ -1,5 +1,6 @@
 #include "VorbisOutput.h"
 
+#include "OggJoin.h"
 #include "OutputFile.h"
 #include "platform/FrameworkError.h"
 
@@ -10,13 +11,9 @@
 
 namespace {
 
-// The shortest stretch an encoder is given, in seconds: long enough that starting an
-// encoder costs nothing, short enough that a few stretches wait in memory at once.
-constexpr int StretchSeconds = 20;
-
-// The most sound that waits for a cut, in seconds: past it the rest is streamed through
+// The most sound that waits for a cut, in stretches: past it the rest is streamed through
 // one encoder.
-constexpr int LongestWaitSeconds = 3 * StretchSeconds;
+constexpr int LongestWaitStretches = 3;
 
 // The silence after a cut, in long blocks: a stretch's encoder starts its sound there.
 constexpr long SilentBlocksAfterACut = 3;
@@ -76,9 +73,10 @@ std::unique_ptr<VorbisEncoder> StretchEncoder(int rate, float quality, std::int6
 
 } // namespace
 
-VorbisOutput::VorbisOutput(const QString& path, int rate, EncoderPool& encoders)
-    : path_(path), file_(CreateOutputFile(path)), rate_(rate), encoders_(encoders),
-      lowestQuality_(LowestCleanQuality(rate)), quality_(lowestQuality_) {
+VorbisOutput::VorbisOutput(const QString& path, int rate, EncoderPool& encoders,
+                           double stretchSeconds)
+    : path_(path), file_(CreateOutputFile(path)), rate_(rate), stretchSeconds_(stretchSeconds),
+      encoders_(encoders), lowestQuality_(LowestCleanQuality(rate)), quality_(lowestQuality_) {
     vorbis_comment_init(&comments_);
 }
 
@@ -119,7 +117,7 @@ void VorbisOutput::Start() {
     longBlock_ = headerEncoder_->LongBlock();
     const auto longBlock = static_cast<size_t>(longBlock_);
     cuts_.emplace(longBlock / 2, 0, SilentBlocksAfterACut * longBlock,
-                  static_cast<size_t>(StretchSeconds * rate_));
+                  static_cast<size_t>(stretchSeconds_ * rate_));
     ogg_stream_init(&stream_, static_cast<int>(std::random_device()() & 0x7FFFFFFF));
     const auto& headers = headerEncoder_->Headers();
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -157,7 +155,8 @@ void VorbisOutput::Write(std::span<const float> samples) {
         cut_.reset();
         JoinEncoded(false);
     }
-    if (cuts_->Waiting().size() > static_cast<size_t>(LongestWaitSeconds * rate_))
+    if (cuts_->Waiting().size() >
+        static_cast<size_t>(LongestWaitStretches * stretchSeconds_ * rate_))
         StartStreaming();
 }
 
@@ -201,38 +200,8 @@ void VorbisOutput::JoinEncoded(bool all) {
 std::optional<std::int64_t> VorbisOutput::JoinAt(const VorbisStretch& held,
                                                  const VorbisStretch& next,
                                                  std::int64_t earliest) const {
-    const std::vector<VorbisPacket>& before = held.packets;
-    const std::vector<VorbisPacket>& after = next.packets;
-    const auto isLong = [this](const VorbisPacket& packet) {
-        return packet.blockSize == longBlock_;
-    };
-    // The samples from `from` to `to` in the whole sound are silent.
-    const auto silent = [&next](std::int64_t from, std::int64_t to) {
-        if (from < next.start || to > next.start + static_cast<std::int64_t>(next.samples.size()))
-            return false;
-        const auto first = next.samples.begin() + (from - next.start);
-        return std::all_of(first, first + (to - from), [](float sample) { return sample == 0; });
-    };
-    // The first packets of an encoder start its sound: from the third on its blocks are
-    // those of a sound already going. The last blocks of the stretch before end it.
-    for (size_t j = 2; j + 1 < after.size() && after[j].end + 2 * longBlock_ <= held.inputEnd;
-         ++j) {
-        const std::int64_t at = after[j].end;
-        if (at < earliest)
-            continue;
-        // Long blocks on either side, the one before the join and the one after it
-        // overlapping in silence.
-        if (!isLong(after[j]) || !isLong(after[j + 1]) ||
-            !silent(at - longBlock_ / 2, at + longBlock_))
-            continue;
-        const auto found = std::lower_bound(
-            before.begin(), before.end(), at,
-            [](const VorbisPacket& packet, std::int64_t end) { return packet.end < end; });
-        if (found != before.end() && found + 1 != before.end() && found->end == at &&
-            isLong(*found) && isLong(*(found + 1)))
-            return at;
-    }
-    return std::nullopt;
+    return FindJoin(held.packets, held.inputEnd, next.packets, {next.start, next.samples},
+                    longBlock_, earliest);
 }
 
 std::int64_t VorbisOutput::StepShift(const VorbisStretch& next) const {
@@ -286,8 +255,10 @@ VorbisStretch VorbisOutput::InStep(VorbisStretch stretch,
 void VorbisOutput::Join(VorbisStretch next) {
     if (held_) {
         const std::optional<std::int64_t> at = JoinAt(*held_, next);
-        if (!at)
-            Fail(QStringLiteral("the stretches do not join"));
+        if (!at) {
+            EncodeTheRestFromHeld(next);
+            return;
+        }
         for (const VorbisPacket& packet : held_->packets) {
             if (packet.end > *at)
                 break;
@@ -295,12 +266,47 @@ void VorbisOutput::Join(VorbisStretch next) {
         }
         std::erase_if(next.packets, [at](const VorbisPacket& packet) { return packet.end <= *at; });
     }
-    next.samples = {};
     held_ = std::move(next);
+}
+
+void VorbisOutput::EncodeTheRestFromHeld(const VorbisStretch& next) {
+    try {
+        std::unique_ptr<VorbisEncoder> encoder = NewEncoder(held_->start);
+        std::vector<VorbisPacket> packets;
+        // Each stretch begins inside the one before it: the encoder takes each from where
+        // the one before ended.
+        std::int64_t reached = held_->start;
+        const auto encode = [&](std::int64_t start, std::span<const float> samples) {
+            const auto from = static_cast<size_t>(std::max<std::int64_t>(0, reached - start));
+            if (from < samples.size())
+                encoder->Encode(samples.subspan(from), packets);
+            reached = std::max(reached, start + static_cast<std::int64_t>(samples.size()));
+        };
+        encode(held_->start, held_->samples);
+        encode(next.start, next.samples);
+        for (; !encoding_.empty(); encoding_.pop_front()) {
+            const VorbisStretch later = encoding_.front().get();
+            encode(later.start, later.samples);
+        }
+        encode(start_, cuts_->Waiting());
+        cuts_->Clear();
+        cut_.reset();
+        // Up to the last packet written, its packets are those written.
+        std::erase_if(packets,
+                      [this](const VorbisPacket& packet) { return packet.end <= written_; });
+        held_->packets = std::move(packets);
+        held_->samples = {};
+        streaming_ = std::move(encoder);
+    } catch (const std::runtime_error& error) {
+        Fail(QString::fromUtf8(error.what()));
+    }
 }
 
 void VorbisOutput::StartStreaming() {
     JoinEncoded(true);
+    // A stretch that did not join has handed the rest to one encoder already.
+    if (streaming_)
+        return;
     VorbisStretch next;
     next.start = start_;
     next.inputEnd = std::numeric_limits<std::int64_t>::max();
@@ -316,18 +322,21 @@ void VorbisOutput::StartStreaming() {
         Fail(QString::fromUtf8(error.what()));
     }
     Join(std::move(next));
+    // No stretch follows to be joined.
+    held_->samples = {};
     WriteHeld(false);
 }
 
 std::unique_ptr<WatchedReplacement> VorbisOutput::Complete() {
     Start();
-    if (streaming_) {
-        streaming_->Finish(held_->packets);
-    } else {
+    if (!streaming_) {
         Encode(cuts_->Waiting().size());
         cuts_->Clear();
         JoinEncoded(true);
     }
+    // Also where a stretch that did not join handed the rest to one encoder.
+    if (streaming_)
+        streaming_->Finish(held_->packets);
     if (held_)
         WriteHeld(true);
     WritePages(true);
@@ -348,6 +357,7 @@ void VorbisOutput::WritePacket(const VorbisPacket& packet, bool last) {
     written.e_o_s = last;
     written.granulepos = packet.end;
     ogg_stream_packetin(&stream_, &written);
+    written_ = packet.end;
     WritePages(false);
 }
 
