@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::array<MorseEntry, 53> Alphabet = {{
+constexpr std::array<MorseEntry, 60> Alphabet = {{
     {U"aA", ".-"},
     {U"bB", "-..."},
     {U"cC", "-.-."},
@@ -52,6 +52,13 @@ constexpr std::array<MorseEntry, 53> Alphabet = {{
     {U"(", "-.--.-"},
     {U")", "-.--.-"},
     {U"_", "..--.-"},
+    {U"=", "-...-"},
+    {U"+", ".-.-."},
+    {U"@", ".--.-."},
+    {U"\"", ".-..-."},
+    {U"!", "-.-.--"},
+    {U"&", ".-..."},
+    {U"$", "...-..-"},
     {U"\u00C1\u00E1", ".--.-"},
     {U"\u00C4\u00E4", ".-.-"},
     {U"\u00C9\u00E9", "..-.."},

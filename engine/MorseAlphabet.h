@@ -10,8 +10,8 @@ struct MorseEntry {
     std::string_view code;
 };
 
-// The 53 entries in the order they are tested: a to z, the digits 1 to 9 and 0,
-// , . ? ; : / - ' ( ) _, then Á Ä É Ñ Ö Ü.
+// The 60 entries in the order they are tested: a to z, the digits 1 to 9 and 0,
+// , . ? ; : / - ' ( ) _ = + @ " ! & $, then Á Ä É Ñ Ö Ü.
 std::span<const MorseEntry> MorseAlphabet();
 
 // True for the space character (code 32) alone, which keys a pause.

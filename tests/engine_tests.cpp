@@ -32,13 +32,14 @@ const std::vector<Entry> Chart = {
     {U'5', "....."},  {U'6', "-...."},  {U'7', "--..."},  {U'8', "---.."},   {U'9', "----."},
     {U'0', "-----"},  {U',', "--..--"}, {U'.', ".-.-.-"}, {U'?', "..--.."},  {U';', "-.-.-"},
     {U':', "---..."}, {U'/', "-..-."},  {U'-', "-....-"}, {U'\'', ".----."}, {U'(', "-.--.-"},
-    {U')', "-.--.-"}, {U'_', "..--.-"}, {0xC1, ".--.-"},  {0xC4, ".-.-"},    {0xC9, "..-.."},
-    {0xD1, "--.--"},  {0xD6, "---."},   {0xDC, "..--"},
+    {U')', "-.--.-"}, {U'_', "..--.-"}, {U'=', "-...-"},  {U'+', ".-.-."},   {U'@', ".--.-."},
+    {U'"', ".-..-."}, {U'!', "-.-.--"}, {U'&', ".-..."},  {U'$', "...-..-"}, {0xC1, ".--.-"},
+    {0xC4, ".-.-"},   {0xC9, "..-.."},  {0xD1, "--.--"},  {0xD6, "---."},    {0xDC, "..--"},
 };
 
 TEST(MorseAlphabet, EveryEntryKeysItsCode) {
-    ASSERT_EQ(MorseAlphabet().size(), 53u);
-    ASSERT_EQ(Chart.size(), 53u);
+    ASSERT_EQ(MorseAlphabet().size(), 60u);
+    ASSERT_EQ(Chart.size(), 60u);
     for (size_t i = 0; i < Chart.size(); ++i) {
         SCOPED_TRACE(static_cast<unsigned>(Chart[i].character));
         EXPECT_EQ(MorseCodeOf(Chart[i].character), Chart[i].code);
@@ -56,9 +57,8 @@ TEST(MorseAlphabet, CapitalsAndSmallAccentedLettersShareCodes) {
 }
 
 TEST(MorseAlphabet, CharactersWithoutEntry) {
-    for (char32_t c : std::u32string(U"\r\n\t#!+=\"@&*<>[]{}|~`$%^") + char32_t(0) +
-                          char32_t(0xC0) + char32_t(0xFF) + char32_t(0x100) + char32_t(0x0410) +
-                          char32_t(0x1F600)) {
+    for (char32_t c : std::u32string(U"\r\n\t#*<>[]{}|~`%^") + char32_t(0) + char32_t(0xC0) +
+                          char32_t(0xFF) + char32_t(0x100) + char32_t(0x0410) + char32_t(0x1F600)) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         EXPECT_TRUE(MorseCodeOf(c).empty());
     }

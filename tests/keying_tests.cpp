@@ -88,7 +88,7 @@ TEST_F(KeyingTest, SpaceAndCharactersWithoutEntry) {
     MainForm->PlayLetter(U' ');
     clock.RunUntilIdle();
     EXPECT_EQ(WaitLengths(), std::vector<long long>{200});
-    for (char32_t c : std::u32string(U"\r\n\t#!+=\u00E0\u4E2D")) {
+    for (char32_t c : std::u32string(U"\r\n\t#~%\u00E0\u4E2D")) {
         clock.ClearWaits();
         MainForm->PlayLetter(c);
         clock.RunUntilIdle();
