@@ -90,7 +90,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     SetTextColour(Label6, Qt::cyan);
     Label6->setToolTip(QStringLiteral("Programmer"));
     Image4 = new TImage(this);
-    Image4->setGeometry(472, 355, 15, 17);
+    // Three pixels above the labels' row, so that its lower edge clears the website link.
+    Image4->setGeometry(472, 352, 15, 17);
     Image4->SetGraphic(std::make_unique<StretchedGraphic>(CopyrightSign(), QSize(15, 17)));
     Label5 = new QLabel(QStringLiteral("2026"), this);
     Label5->setGeometry(488, 355, 49, 12);

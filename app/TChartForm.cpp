@@ -1,5 +1,7 @@
 #include "TChartForm.h"
 
+#include "MorseChart.h"
+
 #include "files/PictureFiles.h"
 #include "platform/Bitmap.h"
 #include "platform/FocusRing.h"
@@ -12,9 +14,40 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 
 TChartForm* ChartForm = nullptr;
+
+namespace {
+
+// The chart picture, shown drawn afresh at the screen's scale where that is not 1, so that
+// it is sharp at 200 % rather than enlarged; the picture itself, which Copy to Clipboard
+// and the code image take, stays the chart bitmap.
+class SharpChartImage : public TImage {
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        // The scale of what is painted on, in device pixels: the screen's, or a grab's.
+        const double scale = painter.deviceTransform().m11();
+        if (scale == 1) {
+            painter.end();
+            TImage::paintEvent(event);
+            return;
+        }
+        if (sharp_.isNull() || sharp_.devicePixelRatio() != scale)
+            sharp_ = DrawMorseChart(scale);
+        const QRect area = event->rect();
+        painter.drawImage(area, sharp_,
+                          QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale));
+    }
+
+  private:
+    QImage sharp_;
+};
+
+} // namespace
 
 TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Morse Chart"));
@@ -23,7 +56,7 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     setFont(WindowFont());
     ScrollBox1 = new QScrollArea(this);
     // The scroll box owns the image before the chart is loaded: a failed load leaks nothing.
-    Image1 = new TImage;
+    Image1 = new SharpChartImage;
     ScrollBox1->setWidget(Image1);
     Image1->SetAutoSize(true);
     // The chart is built into the program (drawn by tools/MakeChart from the alphabet).

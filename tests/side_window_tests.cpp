@@ -1,6 +1,7 @@
 // The chart window and the About window.
 #include "support/AppFixture.h"
 
+#include "app/MorseChart.h"
 #include "app/TAboutForm.h"
 #include "app/TChartForm.h"
 #include "app/TMainForm.h"
@@ -52,6 +53,56 @@ TEST_F(SideWindowTest, TheChartIsAFourBitPictureInBlackSilverGreyAndWhite) {
             used.insert(chart->Pixel(x, y));
     EXPECT_EQ(used, (std::set<Colour>{RgbColour(0, 0, 0), RgbColour(192, 192, 192),
                                       RgbColour(128, 128, 128), RgbColour(255, 255, 255)}));
+}
+
+// The picture shown is the one drawn from the alphabet, every new sign included.
+TEST_F(SideWindowTest, TheChartIsDrawnFromTheAlphabet) {
+    const Bitmap* chart = ChartForm->Image1->GetPicture().AsBitmap();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->Image(), MorseChartBitmap().Image()) << "data/Chart.bmp is out of date";
+}
+
+// At 100 % and 200 %: no ink touches a rule or the frame, no shading crosses the frame,
+// and the window paints the chart drawn at its scale, not the bitmap enlarged.
+TEST_F(SideWindowTest, TheChartIsWholeAndSharpAtEveryScale) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage chart = DrawMorseChart(scale);
+        ASSERT_EQ(chart.size(), QSize(644, 348) * scale);
+        const auto at = [&](int x, int y) { return QColor(chart.pixel(x, y)); };
+        const int top = static_cast<int>(40 * scale);
+        const int bottom = chart.height() - static_cast<int>(8 * scale);
+        // The vertical rules and the frame's right side: grey or black the table's height.
+        std::vector<int> borders;
+        for (int x = 1; x < chart.width(); ++x) {
+            int ruled = 0;
+            for (int y = top; y < bottom; ++y)
+                ruled += at(x, y) == QColor(128, 128, 128) || at(x, y) == Qt::black;
+            if (ruled == bottom - top && (borders.empty() || x > borders.back() + 1))
+                borders.push_back(x);
+        }
+        ASSERT_EQ(borders.size(), 5u) << "frame, three rules, frame";
+        for (size_t b = 1; b < borders.size(); ++b)
+            for (int y = top; y < bottom; ++y)
+                for (int x = borders[b] - static_cast<int>(3 * scale); x < borders[b]; ++x)
+                    ASSERT_NE(at(x, y), Qt::black) << "ink at the border, " << x << ", " << y;
+        for (int y = 0; y < chart.height(); ++y)
+            for (int x = borders.back() + static_cast<int>(scale); x < chart.width(); ++x)
+                ASSERT_EQ(at(x, y), Qt::white) << "past the frame, " << x << ", " << y;
+
+        QImage painted(chart.size(), QImage::Format_RGB32);
+        painted.setDevicePixelRatio(scale);
+        ChartForm->Image1->render(&painted);
+        EXPECT_EQ(painted.convertToFormat(QImage::Format_RGB32),
+                  scale == 1 ? MorseChartBitmap().Image().convertToFormat(QImage::Format_RGB32)
+                             : chart);
+    }
+}
+
+TEST_F(SideWindowTest, TheCopyrightSignClearsTheLinksBelowIt) {
+    for (const QLabel* link : {AboutForm->WebsiteLbl, AboutForm->EmailLbl, AboutForm->QuintelLbl})
+        EXPECT_FALSE(AboutForm->Image4->geometry().intersects(link->geometry()))
+            << link->text().toStdString();
 }
 
 TEST_F(SideWindowTest, TheChartWindowShowsTheWholeChartAndWholeCaptionsAtEveryFontSize) {
