@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "export/ExportText.h"
+#include "platform/CommandName.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,9 +51,22 @@ bool IsSameFile(const QString& textPath, const QString& output) {
            text.st_dev == out.st_dev && text.st_ino == out.st_ino;
 }
 
-int UsageError(const QCommandLineParser& parser, const QString& reason) {
-    std::fprintf(stderr, "%s\nSindrel: %s\n", parser.helpText().toLocal8Bit().constData(),
-                 reason.toLocal8Bit().constData());
+// The usage, naming the program as the user starts it rather than by its path.
+QString HelpText(const QCommandLineParser& parser) {
+    QString help = parser.helpText();
+    const QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        help.replace(QStringLiteral("Usage: ") + arguments.first(),
+                     QStringLiteral("Usage: ") + CommandName());
+    return help;
+}
+
+// The reason first, then where the whole usage is: the usage itself would push the
+// reason out of sight.
+int UsageError(const QString& reason) {
+    const QByteArray command = CommandName().toLocal8Bit();
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", command.constData(),
+                 reason.toLocal8Bit().constData(), command.constData());
     return 2;
 }
 
@@ -129,9 +143,9 @@ int RunCommandLine(int argc, char* argv[]) {
         QStringLiteral("[TEXT]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser, parser.errorText());
+        return UsageError(parser.errorText());
     if (parser.isSet(help)) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(HelpText(parser).toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (parser.isSet(version)) {
@@ -139,38 +153,36 @@ int RunCommandLine(int argc, char* argv[]) {
         return 0;
     }
     if (!parser.isSet(exportTo))
-        return UsageError(parser, QStringLiteral("Missing --export OUT."));
+        return UsageError(QStringLiteral("Missing --export OUT."));
     const QStringList texts = parser.positionalArguments();
     if (texts.size() > 1)
-        return UsageError(parser, QStringLiteral("Only one TEXT may be given."));
+        return UsageError(QStringLiteral("Only one TEXT may be given."));
 
     ExportRequest request;
     request.output = FromStartFolder(parser.value(exportTo));
     if (request.output.isEmpty())
-        return UsageError(parser, QStringLiteral("Missing OUT after --export."));
+        return UsageError(QStringLiteral("Missing OUT after --export."));
     const std::optional<OutputFormat> format = OutputFormatOf(request.output);
     if (!format)
-        return UsageError(parser,
-                          QStringLiteral("OUT must end in one of %1.").arg(SupportedExtensions()));
+        return UsageError(QStringLiteral("OUT must end in one of %1.").arg(SupportedExtensions()));
     request.format = *format;
     bool isNumber = false;
     request.rate = parser.value(rate).toInt(&isNumber);
     if (!isNumber || request.rate < MinRate || request.rate > MaxRate)
-        return UsageError(parser,
-                          QStringLiteral("--rate takes %1 to %2 Hz.").arg(MinRate).arg(MaxRate));
+        return UsageError(QStringLiteral("--rate takes %1 to %2 Hz.").arg(MinRate).arg(MaxRate));
     if (const QString problem = RateProblem(*format, request.rate); !problem.isEmpty())
-        return UsageError(parser, problem + QLatin1Char('.'));
+        return UsageError(problem + QLatin1Char('.'));
     request.textPath = texts.isEmpty() ? QString() : FromStartFolder(texts.first());
     if (IsSameFile(request.textPath, request.output))
-        return UsageError(parser, QStringLiteral("OUT and TEXT are the same file."));
+        return UsageError(QStringLiteral("OUT and TEXT are the same file."));
     request.progress = !parser.isSet(quiet) && ::isatty(STDERR_FILENO);
     request.captions = parser.isSet(captions);
     if (parser.isSet(quality)) {
         if (!IsLossy(*format))
-            return UsageError(parser, QStringLiteral("--quality is for .ogg, .opus and .mp3."));
+            return UsageError(QStringLiteral("--quality is for .ogg, .opus and .mp3."));
         const double q = parser.value(quality).toDouble(&isNumber);
         if (!isNumber || !(q >= 0 && q <= 10))
-            return UsageError(parser, QStringLiteral("--quality takes 0 to 10."));
+            return UsageError(QStringLiteral("--quality takes 0 to 10."));
         request.quality = q;
     }
     request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}};
@@ -178,33 +190,31 @@ int RunCommandLine(int argc, char* argv[]) {
         const std::optional<double> characterWpm = WpmOf(parser.value(wpm));
         if (!characterWpm)
             return UsageError(
-                parser,
                 QStringLiteral("--wpm takes %1 to %2 words a minute.").arg(MinWpm).arg(MaxWpm));
         request.pace = WpmPace(*characterWpm);
         if (parser.isSet(farnsworth)) {
             const std::optional<double> overallWpm = WpmOf(parser.value(farnsworth));
             if (!overallWpm || *overallWpm >= *characterWpm)
-                return UsageError(parser,
-                                  QStringLiteral("--farnsworth takes %1 words a minute or more, "
+                return UsageError(QStringLiteral("--farnsworth takes %1 words a minute or more, "
                                                  "below --wpm.")
                                       .arg(MinWpm));
             request.pace = FarnsworthPace(*overallWpm, *characterWpm);
         }
     } else if (parser.isSet(farnsworth)) {
-        return UsageError(parser, QStringLiteral("--farnsworth needs --wpm."));
+        return UsageError(QStringLiteral("--farnsworth needs --wpm."));
     }
     if (parser.isSet(splitMinutes) || parser.isSet(splitAt)) {
         SplitRule split;
         if (parser.isSet(splitMinutes)) {
             split.minutes = parser.value(splitMinutes).toDouble(&isNumber);
             if (!isNumber || !(split.minutes > 0 && split.minutes <= MaxSplitMinutes))
-                return UsageError(parser, QStringLiteral("--split-minutes takes more than 0 "
-                                                         "and at most %1 minutes.")
-                                              .arg(MaxSplitMinutes));
+                return UsageError(QStringLiteral("--split-minutes takes more than 0 "
+                                                 "and at most %1 minutes.")
+                                      .arg(MaxSplitMinutes));
         }
         split.marker = parser.value(splitAt);
         if (parser.isSet(splitAt) && split.marker.isEmpty())
-            return UsageError(parser, QStringLiteral("--split-at takes a MARKER."));
+            return UsageError(QStringLiteral("--split-at takes a MARKER."));
         request.split = split;
     }
     // Settings.dat and the tones are found where the window finds them.

@@ -45,6 +45,51 @@ QString RateListText(const RateList& list) {
         .arg(QLatin1String(list.name), rates.join(QStringLiteral(", ")), last);
 }
 
+// A file in memory that takes what libsndfile writes and throws it away as it goes.
+struct Discard {
+    sf_count_t size = 0;
+    sf_count_t position = 0;
+
+    static SF_VIRTUAL_IO Io() {
+        SF_VIRTUAL_IO io{};
+        io.get_filelen = [](void* self) { return static_cast<Discard*>(self)->size; };
+        io.seek = [](sf_count_t offset, int whence, void* self) {
+            auto& file = *static_cast<Discard*>(self);
+            const sf_count_t base = whence == SEEK_SET   ? 0
+                                    : whence == SEEK_CUR ? file.position
+                                                         : file.size;
+            return file.position = base + offset;
+        };
+        io.read = [](void*, sf_count_t, void*) { return sf_count_t{0}; };
+        io.write = [](const void*, sf_count_t bytes, void* self) {
+            auto& file = *static_cast<Discard*>(self);
+            file.position += bytes;
+            file.size = std::max(file.size, file.position);
+            return bytes;
+        };
+        io.tell = [](void* self) { return static_cast<Discard*>(self)->position; };
+        return io;
+    }
+};
+
+// Whether libsndfile's encoder of `format` writes at `rate`: some refuse a rate only at
+// the first samples (libFLAC's at 65536 Hz, say), which sf_format_check does not see.
+bool EncoderTakes(int soundFileFormat, int rate) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = soundFileFormat;
+    Discard file;
+    SF_VIRTUAL_IO io = Discard::Io();
+    SNDFILE* probe = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!probe)
+        return false;
+    const std::array<float, 64> silence{};
+    const bool written = sf_write_float(probe, silence.data(), silence.size()) ==
+                         static_cast<sf_count_t>(silence.size());
+    return sf_close(probe) == 0 && written;
+}
+
 } // namespace
 
 std::optional<OutputFormat> OutputFormatOf(const QString& path) {
@@ -95,7 +140,7 @@ QString RateProblem(const OutputFormat& format, int rate) {
     info.samplerate = rate;
     info.channels = 1;
     info.format = format.soundFileFormat;
-    if (!sf_format_check(&info))
+    if (!sf_format_check(&info) || !EncoderTakes(format.soundFileFormat, rate))
         return QStringLiteral("this libsndfile cannot write .%1 at %2 Hz")
             .arg(QLatin1String(format.extension))
             .arg(rate);

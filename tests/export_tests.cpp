@@ -194,9 +194,13 @@ TEST_P(CommandLineTest, AnswersWithItsStatusAndText) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_TRUE(result.out.contains(c.out)) << result.out.toStdString();
     EXPECT_TRUE(result.err.contains(c.err)) << result.err.toStdString();
-    if (c.status == 2)
-        EXPECT_TRUE(result.err.contains("Usage:")) << "a usage error shows the usage";
-    else
+    if (c.status == 2) {
+        // The reason first, on one line, then where the usage is; not the usage itself.
+        EXPECT_TRUE(result.err.startsWith(QByteArray("Sindrel: ") + c.err))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.endsWith("\nTry 'Sindrel --help'.\n")) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("Usage:")) << "a usage error buries its reason";
+    } else
         EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
     // Nothing but the tone folder is left in the folder.
     EXPECT_EQ(Entries(), QStringList{"Tones"});
@@ -211,8 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"--bogus"}, 2, "", "Unknown option 'bogus'"},
         UsageCase{"MissingOut", {"--export"}, 2, "", "Missing value after '--export'"},
         UsageCase{"NoExport", {"text.txt"}, 2, "", "Missing --export OUT"},
-        UsageCase{
-            "OtherExtension", {"--export", "out.aiff"}, 2, "", ".wav, .flac, .ogg, .opus, .mp3"},
+        UsageCase{"OtherExtension",
+                  {"--export", "out.aiff"},
+                  2,
+                  "",
+                  "OUT must end in one of .wav, .flac, .ogg, .opus, .mp3"},
         UsageCase{"RateTooLow",
                   {"--export", "out.wav", "--rate", "7999"},
                   2,
@@ -254,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "--split-at takes a MARKER"},
+        UsageCase{"FlacAtARateItsEncoderRefuses",
+                  {"--export", "out.flac", "--rate", "65536"},
+                  2,
+                  "",
+                  "this libsndfile cannot write .flac at 65536 Hz"},
         UsageCase{"QualityOfALosslessKind",
                   {"--export", "out.flac", "--quality", "5"},
                   2,

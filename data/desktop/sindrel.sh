@@ -33,6 +33,9 @@ fi
 # File names on the command line (an export's OUT and TEXT) stay relative to the folder
 # the user started in.
 SINDREL_START_DIR=$PWD
+# Messages and the usage name the command, not the program file in libexec/.
+SINDREL_COMMAND=${0##*/}
+export SINDREL_COMMAND
 export SINDREL_START_DIR
 cd "$folder"
 exec "$prefix/libexec/sindrel/Sindrel" "$@"
