@@ -31,6 +31,7 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
         paced.emplace(*request.pace, request.rate);
     WordCues cues;
     long long tones = 0;
+    long long partTones = 0; // the tones keyed before the last part began
     const PacedKeying::ToneSink cueElement = [&](std::int64_t start, std::int64_t end) {
         cues.Element(start, end);
         ++tones;
@@ -51,9 +52,12 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
         const Clock::Duration time =
             paced ? OfflineKeying::TimeOf(frame, request.rate) : runLength.Elapsed();
         const RunPoint here{piece, pieceIndex, plan.characters, frame, time, paced};
-        if (splitter.Before(plan.characters, letter, here.frame)) {
+        // A part with no sound is not a part of its own: what it holds (a heading alone,
+        // say) goes on into the next.
+        if (splitter.Before(plan.characters, letter, here.frame) && tones != partTones) {
             plan.parts.back().end = here.frame;
             plan.parts.push_back({lead, here.index, here.frame, 0});
+            partTones = tones;
         }
         ++plan.characters;
         if (request.captions)
@@ -71,6 +75,9 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
     });
     plan.frames =
         paced ? paced->EndFrame() : OfflineKeying::FramesOf(runLength.Elapsed(), request.rate);
+    // Nor is a last part with no sound: it ends the part before it.
+    if (plan.parts.size() > 1 && tones == partTones)
+        plan.parts.pop_back();
     plan.parts.back().end = plan.frames;
     if (request.captions)
         plan.cues = cues.Take();

@@ -561,12 +561,13 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"OneMinuteIsOnePart", 8000, {"--wpm", "30"}, {"--split-minutes", "1"}, 1, 1},
         // Many parts, each rendered from where it starts, some from a tone whose time
         // falls halfway between two frames (the words "##" key nothing, so a part may
-        // start silent: the time rule is left unchecked here).
+        // start silent: the time rule is left unchecked here). Two cuts would leave a
+        // part of "##" alone, which goes on into the next.
         SplitCase{"EveryTwoSecondsAtTheWindowsSpeedAt11025Hz",
                   11025,
                   {},
                   {"--split-minutes", "0.03"},
-                  32,
+                  30,
                   0},
         SplitCase{"EveryTwoSecondsAt44100Hz",
                   44100,
