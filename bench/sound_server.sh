@@ -45,6 +45,20 @@ while True:
 ' "$1" "$2"
 }
 
+# Holds the FIFO $1 open, made as deep as sink_reader makes it, for a caller that reads
+# it itself: the sink's writes never wait for that reader to open it.
+deep_pipe() {
+  python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+with open("/proc/sys/fs/pipe-max-size") as f:
+    most = int(f.read())
+fcntl.fcntl(fd, 1031, min(1 << 20, most))  # F_SETPIPE_SZ
+while True:
+    time.sleep(3600)
+' "$1"
+}
+
 start_server() {
   local kind=$1 capture=${2:-}
   local first=${#groups[@]}
@@ -54,9 +68,11 @@ start_server() {
   mkfifo "$sink_fifo"
   if [ -n "$capture" ]; then
     background bash -c "$(declare -f sink_reader); sink_reader '$sink_fifo' '$capture'"
-    # The pipe's size is set before the sink writes its first block.
-    sleep 0.3
+  else
+    background bash -c "$(declare -f deep_pipe); deep_pipe '$sink_fifo'"
   fi
+  # The pipe's size is set before the sink writes its first block.
+  sleep 0.3
   case $kind in
     pulseaudio) start_pulseaudio "$dir" ;;
     pipewire) start_pipewire "$dir" ;;
@@ -81,8 +97,8 @@ start_pulseaudio() {
 
 # PipeWire with a configuration of its own: its usual one plus a sink that writes into the
 # FIFO. The sink drives nothing, so the graph runs on PipeWire's dummy driver, a timer on
-# the system clock. The quantum is PipeWire's default. No D-Bus: the session manager
-# warns and goes on.
+# the system clock. The quantum is PipeWire's default. The session manager stops when it
+# finds no session bus, so a private one is started for it.
 start_pipewire() {
   local dir=$1
   mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/runtime" "$dir/state" "$dir/home"
@@ -104,13 +120,15 @@ context.modules = [
 EOF
   server_log="$dir/server.log"
   server_address="unix:$dir/runtime/pulse/native"
-  local env=(env -u DBUS_SESSION_BUS_ADDRESS HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
+  background dbus-daemon --session --nofork --address="unix:path=$dir/bus" 2>"$dir/dbus.log"
+  for _ in $(seq 50); do [ -S "$dir/bus" ] && break; sleep 0.1; done
+  local env=(env DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
     PIPEWIRE_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/config"
     XDG_STATE_HOME="$dir/state" PIPEWIRE_LOG_SYSTEMD=false DISPLAY=)
-  background "${env[@]}" PIPEWIRE_DEBUG=2 PIPEWIRE_LOG="$dir/pipewire.log" pipewire
+  background "${env[@]}" PIPEWIRE_DEBUG=${PW_DEBUG:-2} PIPEWIRE_LOG="$dir/pipewire.log" pipewire
   for _ in $(seq 100); do [ -S "$dir/runtime/pipewire-0" ] && break; sleep 0.1; done
   [ -S "$dir/runtime/pipewire-0" ] || { echo "pipewire did not start" >&2; return 1; }
-  background "${env[@]}" WIREPLUMBER_DEBUG=2 wireplumber >"$dir/wireplumber.log" 2>&1
+  background "${env[@]}" WIREPLUMBER_DEBUG=${WP_DEBUG:-2} wireplumber >"$dir/wireplumber.log" 2>&1
   # Level 3 names the client on each underrun of its stream ("[NAME]: UNDERFLOW").
   background "${env[@]}" PIPEWIRE_DEBUG=3 PIPEWIRE_LOG="$server_log" pipewire-pulse
   wait_for_socket "$dir/runtime/pulse/native"
@@ -130,14 +148,4 @@ wait_for_socket() {
 stop_server() {
   for g in "${server_groups[@]}"; do kill -- "-$g" 2>/dev/null || true; done
   server_groups=()
-}
-
-# The underruns of the client or stream `name` in the server's log from byte `from` on.
-count_underruns() {
-  local name=$1 from=$2 pattern
-  case $server_log in
-    */pulseaudio/*) pattern="Implicit underrun of '$name'" ;;
-    *) pattern="[$name]: UNDERFLOW" ;;
-  esac
-  tail -c "+$((from + 1))" "$server_log" | grep -cF -- "$pattern" || true
 }
