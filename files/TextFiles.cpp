@@ -6,6 +6,8 @@
 
 #include <QStringDecoder>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -78,7 +80,22 @@ QString ReadTextFile(const QString& path) {
     return TextOf(ReadRegularFile(path, MaxTextFileBytes), path, false);
 }
 
+namespace {
+
+bool standardInputClosed = false;
+
+} // namespace
+
+void ReserveStandardInput() {
+    if (::fcntl(STDIN_FILENO, F_GETFD) >= 0 || errno != EBADF)
+        return;
+    // The lowest free descriptor is 0: /dev/null takes it.
+    standardInputClosed = ::open("/dev/null", O_RDONLY | O_CLOEXEC) == STDIN_FILENO;
+}
+
 QString ReadTextInput(const QString& path) {
+    if ((path.isEmpty() || path == QStringLiteral("-")) && standardInputClosed)
+        throw FrameworkError("Cannot open file standard input: standard input is closed");
     if (path.isEmpty() || path == QStringLiteral("-"))
         return TextOf(ReadStream(STDIN_FILENO, MaxTextFileBytes), QStringLiteral("standard input"),
                       true);

@@ -27,6 +27,11 @@ QString ReadTextFile(const QString& path);
 // "standard input".
 QString ReadTextInput(const QString& path);
 
+// First thing at start-up, before any file is opened: where the process was started with
+// its standard input closed, puts /dev/null in its place, so that no later descriptor
+// (Qt's own) is taken for it, and ReadTextInput then says "standard input is closed".
+void ReserveStandardInput();
+
 // Writes `text` to `path` as UTF-8 with CR LF line breaks. The old file is replaced only
 // once the new one is complete and on the disk. Throws FrameworkError "Cannot create file
 // <path>" (also for a target that is not a regular file) or "Failed to Save Stream" (a
