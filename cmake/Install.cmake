@@ -7,6 +7,8 @@
 
 # The program finds its metafile helper beside itself.
 install(TARGETS Sindrel SindrelMetafile RUNTIME DESTINATION libexec/sindrel)
+# What an installation needs built, without the tests and tools of the same build.
+add_custom_target(installed DEPENDS Sindrel SindrelMetafile Rangesum)
 install(FILES data/Tones/Tone001.wav DESTINATION share/sindrel/Tones)
 install(PROGRAMS data/desktop/sindrel.sh DESTINATION bin RENAME sindrel)
 install(PROGRAMS $<TARGET_FILE:Rangesum> DESTINATION bin RENAME rangesum)

@@ -8,6 +8,6 @@ if [ ! -f "$build/CMakeCache.txt" ] || ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Relea
   cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DSINDREL_TESTS=OFF \
         -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 fi
-cmake --build "$build" -j 4
+cmake --build "$build" --target installed -j 4
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix"
