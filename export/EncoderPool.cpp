@@ -1,10 +1,10 @@
 #include "EncoderPool.h"
 
 #include <algorithm>
+#include <system_error>
 
 EncoderPool::EncoderPool(unsigned threads) : count_(std::max(threads, 1u)) {
-    for (unsigned i = 0; i < count_; ++i)
-        threads_.emplace_back(&EncoderPool::Run, this);
+    threads_.reserve(count_);
 }
 
 EncoderPool::~EncoderPool() {
@@ -19,10 +19,26 @@ EncoderPool::~EncoderPool() {
 }
 
 void EncoderPool::Queue(std::packaged_task<void()> task) {
-    {
-        const std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+    std::unique_lock lock(mutex_);
+    tasks_.push_back(std::move(task));
+    // Threads start as the stretches come, so an export that shares none out starts none.
+    if (tasks_.size() > idle_ && threads_.size() < count_) {
+        try {
+            threads_.emplace_back(&EncoderPool::Run, this);
+        } catch (const std::system_error&) {
+            // The system gives no more threads (a limit on processes): the stretches are
+            // shared among those it gave, and without one each runs where it is queued.
+            count_ = std::max(static_cast<unsigned>(threads_.size()), 1u);
+        }
     }
+    if (threads_.empty()) {
+        std::packaged_task<void()> here = std::move(tasks_.back());
+        tasks_.pop_back();
+        lock.unlock();
+        here(); // what it throws goes to its future
+        return;
+    }
+    lock.unlock();
     queued_.notify_one();
 }
 
@@ -31,7 +47,9 @@ void EncoderPool::Run() {
     LeaveEndingSignalsToOtherThreads();
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         queued_.wait(lock, [this] { return !tasks_.empty() || ending_; });
+        --idle_;
         if (ending_)
             return;
         std::packaged_task<void()> task = std::move(tasks_.front());

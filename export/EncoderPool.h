@@ -32,8 +32,9 @@ class EncoderPool {
         // first to end, at least one.
         unsigned Share() const;
 
-        // Runs `task` on one of the threads; its result, or what it threw, through the
-        // future. `task` must not refer to the file, which may end before it runs.
+        // Runs `task` on one of the threads (on this one while the pool has none); its
+        // result, or what it threw, through the future. `task` must not refer to the file, which
+        // may end before it runs.
         template <typename Task> std::future<std::invoke_result_t<Task&>> Submit(Task task) {
             std::packaged_task<std::invoke_result_t<Task&>()> packaged(std::move(task));
             auto result = packaged.get_future();
@@ -45,6 +46,9 @@ class EncoderPool {
         EncoderPool& pool_;
     };
 
+    // A pool of up to `threads` threads (at least one), started as stretches are queued.
+    // Where the system gives fewer, the stretches share those it gave; where it gives
+    // none, each runs on the thread that submits it.
     explicit EncoderPool(unsigned threads);
     // Drops the stretches not yet begun and waits for those running.
     ~EncoderPool();
@@ -55,11 +59,12 @@ class EncoderPool {
     void Queue(std::packaged_task<void()> task);
     void Run();
 
-    unsigned count_;
+    std::atomic<unsigned> count_; // the threads the pool has or may still start
     std::atomic<unsigned> writers_{0};
     std::mutex mutex_;
     std::condition_variable queued_;
     std::deque<std::packaged_task<void()>> tasks_;
+    size_t idle_ = 0; // threads waiting for a task
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

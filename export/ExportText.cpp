@@ -10,11 +10,16 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <sys/resource.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -22,6 +27,44 @@ namespace {
 void Report(const QString& message) {
     std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
 }
+
+// The system's reason for a failure that is not the export's own: a thread that could
+// not start, memory that ran out, a broken promise.
+QString ReasonOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error& error) {
+        return QString::fromLocal8Bit(error.code().message());
+    } catch (const std::bad_alloc&) {
+        return SystemReason(ENOMEM);
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+// Every part's files stay open until the commit (an unnamed file is gone once closed),
+// so a book of many chapters takes as many descriptors as the system lets it.
+void AllowEveryDescriptor() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// The part threads of an export: on the way out, however it is left, they are told to
+// stop and joined.
+struct PartThreads {
+    std::atomic<bool>& stop;
+    std::vector<std::thread> threads;
+    ~PartThreads() {
+        stop = true;
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+};
 
 // Exports the run's parts, as many at a time as the machine has cores, showing the
 // progress meanwhile. Each part is rendered on its own thread and handed to another,
@@ -49,26 +92,40 @@ std::vector<CompleteFiles> ExportParts(const ExportRequest& request, const QStri
     std::mutex mutex;
     std::condition_variable ended;
     std::exception_ptr failure;
-    const size_t threads = std::min<size_t>(parts, cores);
-    size_t running = threads;
-    std::vector<std::thread> workers;
-    for (size_t i = 0; i < threads; ++i)
-        workers.emplace_back([&] {
-            LeaveEndingSignalsToOtherThreads();
-            for (size_t part; !stop && (part = next++) < parts;) {
-                try {
-                    files[part] = ExportPart(run, part);
-                } catch (...) {
-                    const std::lock_guard lock(mutex);
-                    if (!failure)
-                        failure = std::current_exception();
-                    stop = true;
-                }
+    size_t running = 0;
+    const auto work = [&] {
+        LeaveEndingSignalsToOtherThreads();
+        for (size_t part; !stop && (part = next++) < parts;) {
+            try {
+                files[part] = ExportPart(run, part);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
             }
-            const std::lock_guard lock(mutex);
-            --running;
-            ended.notify_all();
-        });
+        }
+        const std::lock_guard lock(mutex);
+        --running;
+        ended.notify_all();
+    };
+    PartThreads workers{stop, {}};
+    const size_t threads = std::min<size_t>(parts, cores);
+    workers.threads.reserve(threads);
+    for (size_t i = 0; i < threads; ++i) {
+        // Counted before it starts: it may end before this goes on.
+        const std::lock_guard lock(mutex);
+        try {
+            workers.threads.emplace_back(work);
+            ++running;
+        } catch (const std::system_error&) {
+            // Where the system gives fewer threads (a limit on processes), the parts are
+            // made on those it gave.
+            if (workers.threads.empty())
+                throw;
+            break;
+        }
+    }
     {
         std::unique_lock lock(mutex);
         while (
@@ -78,32 +135,37 @@ std::vector<CompleteFiles> ExportParts(const ExportRequest& request, const QStri
             lock.lock();
         }
     }
-    for (std::thread& worker : workers)
-        worker.join();
     if (failure)
         std::rethrow_exception(failure);
     update();
     return files;
 }
 
-// Renames every file over its target at once: an ending signal taken meanwhile waits
-// until all are in place.
+// Renames every file over its target at once, all of them or none: an ending signal
+// taken meanwhile waits until all are in place or put back.
 void CommitAll(std::vector<CompleteFiles>& files) {
-    const HoldEndingSignals hold;
+    std::vector<FileReplacement*> replacements;
+    std::vector<const WatchedReplacement*> watched;
     for (CompleteFiles& part : files)
-        for (const std::unique_ptr<WatchedReplacement>& file : part)
-            if (const ReplaceStatus status = file->File().Commit();
-                status != ReplaceStatus::Replaced)
-                throw FrameworkError(ReplaceFailureMessage(file->Path(), status));
+        for (const std::unique_ptr<WatchedReplacement>& file : part) {
+            replacements.push_back(&file->File());
+            watched.push_back(file.get());
+        }
+    const HoldEndingSignals hold;
+    if (const TogetherStatus committed = CommitTogether(replacements);
+        committed.status != ReplaceStatus::Replaced)
+        throw FrameworkError(
+            ReplaceFailureMessage(watched[committed.failed]->Path(), committed.status));
     files.clear();
 }
-
 } // namespace
 
 int ExportText(const ExportRequest& request) {
     // Made before any file and ended after the last: every temporary file is watched.
     const RemoveOnSignal removeOnSignal;
     ExportProgress progress(0, false);
+    const QByteArray outputName = request.output.toLocal8Bit();
+    AllowEveryDescriptor();
     try {
         // The run walks the text as the window's input box holds it.
         const QString text = BoxPlainText(ReadTextInput(request.textPath));
@@ -133,6 +195,18 @@ int ExportText(const ExportRequest& request) {
     } catch (const FrameworkError& error) {
         progress.End();
         Report(error.Message());
-        return 1;
+    } catch (...) {
+        progress.End();
+        // Every file is gone by now: only the message is left to make, and should even
+        // that find no memory, a plainer one says the same.
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            Report(
+                QStringLiteral("Cannot write file %1: %2").arg(request.output, ReasonOf(failure)));
+        } catch (...) {
+            std::fprintf(stderr, "Sindrel: Cannot write file %s: %s\n", outputName.constData(),
+                         std::strerror(ENOMEM));
+        }
     }
+    return 1;
 }

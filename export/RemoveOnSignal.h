@@ -7,7 +7,8 @@
 #include <optional>
 
 // While alive, a signal that ends the process (SIGINT, SIGTERM, SIGHUP) first removes
-// every watched temporary file, then ends the process as the signal would have: an
+// every watched temporary file that has a name (an unnamed one goes with the process),
+// then ends the process as the signal would have: an
 // export that is interrupted leaves no half-written file behind. One at a time, made on
 // the main thread, which takes those signals: every other thread of the export leaves
 // them to it (LeaveEndingSignalsToOtherThreads). Every WatchedReplacement ends before it.
@@ -22,7 +23,9 @@ class RemoveOnSignal {
 struct WatchedPath;
 
 // A FileReplacement whose temporary file an ending signal removes from the moment it
-// exists: a signal taken while the file is being made waits until it is watched.
+// exists: a signal taken while the file is being made waits until it is watched. An
+// unnamed temporary file is not watched: it is named only at its commit, which holds
+// the ending signals back.
 class WatchedReplacement {
   public:
     explicit WatchedReplacement(const QString& path);

@@ -17,7 +17,7 @@ struct VorbisPacket {
 class VorbisEncoder {
   public:
     // `quality`: libvorbis's, -0.1 (smallest) to 1 (best). Throws std::runtime_error when
-    // libvorbis refuses the settings.
+    // libvorbis refuses the settings or fails, std::bad_alloc when memory is short.
     VorbisEncoder(int rate, float quality, std::int64_t start, const vorbis_comment& comments);
     ~VorbisEncoder();
     VorbisEncoder(const VorbisEncoder&) = delete;
@@ -29,13 +29,16 @@ class VorbisEncoder {
     long LongBlock() { return vorbis_info_blocksize(&info_, 1); }
     long ShortBlock() { return vorbis_info_blocksize(&info_, 0); }
 
-    // Encodes `samples`, appending the packets made to `packets`.
+    // Encodes `samples`, appending the packets made to `packets`. Throws as the
+    // constructor does.
     void Encode(std::span<const float> samples, std::vector<VorbisPacket>& packets);
     // Ends the sound, appending the last packets; the last ends where the sound does.
+    // Throws std::runtime_error when libvorbis fails.
     void Finish(std::vector<VorbisPacket>& packets);
 
   private:
     void TakePackets(std::vector<VorbisPacket>& packets);
+    void Release();
 
     std::int64_t start_;
     vorbis_info info_{};

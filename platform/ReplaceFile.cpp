@@ -57,6 +57,20 @@ QByteArray TemporaryName(const QByteArray& folder, const QByteArray& name) {
     return name.left(kept) + suffix;
 }
 
+// A new path beside `target`, in `folder`, for a file made for it.
+QByteArray NewNameFor(const QByteArray& target, const QByteArray& folder) {
+    const QByteArray name =
+        QByteArray::fromStdString(fs::path(target.toStdString()).filename().string());
+    return folder + "/" + TemporaryName(folder, name);
+}
+
+// An unnamed file is given its name through /proc at its commit: without /proc (a
+// chroot, say) every temporary file is named from the start.
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
 } // namespace
 
 QString ReplaceStatus::Reason() const {
@@ -86,12 +100,20 @@ FileReplacement::FileReplacement(const QString& path) {
     } else {
         mode_ = 0666 & ~CurrentUmask();
     }
-    const QByteArray folder =
+    folder_ =
         QByteArray::fromStdString(target.has_parent_path() ? target.parent_path().string() : ".");
-    const QByteArray name = QByteArray::fromStdString(target.filename().string());
+    // The owner's alone until complete: the permissions it ends with are set last.
+    if (CanLinkUnnamedFiles()) {
+        fd_ = ::open(folder_.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // A file system without unnamed files says so in one of these ways.
+        if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+            if (fd_ < 0)
+                Fail(ReplaceStatus::CannotCreate, errno);
+            return;
+        }
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary_ = folder + "/" + TemporaryName(folder, name);
-        // The owner's alone until complete: the permissions it ends with are set last.
+        temporary_ = NewNameFor(target_, folder_);
         fd_ = ::open(temporary_.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                      0600);
         if (fd_ >= 0 || errno != EEXIST)
@@ -106,6 +128,7 @@ FileReplacement::FileReplacement(const QString& path) {
 
 FileReplacement::~FileReplacement() {
     Discard();
+    DropOld();
 }
 
 bool FileReplacement::Write(QByteArrayView bytes) {
@@ -131,25 +154,101 @@ ReplaceStatus FileReplacement::Complete() {
         Fail(ReplaceStatus::WriteFailed, errno);
         return status_;
     }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        Fail(ReplaceStatus::WriteFailed, errno);
+    if (!temporary_.isEmpty() && CloseDescriptor() != ReplaceStatus::Replaced)
         return status_;
-    }
     complete_ = true;
     return status_;
 }
 
 ReplaceStatus FileReplacement::Commit() {
-    if (Complete() != ReplaceStatus::Replaced || temporary_.isEmpty())
+    if (placed_)
         return status_;
+    if (Complete() == ReplaceStatus::Replaced && GiveName() == ReplaceStatus::Replaced)
+        Place();
+    return status_;
+}
+
+ReplaceStatus FileReplacement::CloseDescriptor() {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        Fail(ReplaceStatus::WriteFailed, errno);
+    return status_;
+}
+
+ReplaceStatus FileReplacement::GiveName() {
+    if (!temporary_.isEmpty())
+        return status_;
+    // Linking the descriptor's file itself (AT_EMPTY_PATH) would need a privilege; its
+    // entry in /proc is a link any owner may follow.
+    const QByteArray unnamed = "/proc/self/fd/" + QByteArray::number(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = NewNameFor(target_, folder_);
+        if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, name.constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            return CloseDescriptor();
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    Fail(ReplaceStatus::WriteFailed, errno);
+    return status_;
+}
+
+ReplaceStatus FileReplacement::KeepOld() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = NewNameFor(target_, folder_);
+        if (::link(target_.constData(), name.constData()) == 0) {
+            old_ = name;
+            return status_;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    switch (errno) {
+    case ENOENT:
+        targetIsNew_ = true;
+        return status_;
+    // A file system without hard links, an old file the system lets only its owner link,
+    // or a folder at the target (which the rename refuses): there is no second name.
+    case EPERM:
+    case EOPNOTSUPP:
+    case EMLINK:
+        return status_;
+    default:
+        Fail(ReplaceStatus::WriteFailed, errno);
+        return status_;
+    }
+}
+
+ReplaceStatus FileReplacement::Place() {
     if (::rename(temporary_.constData(), target_.constData()) != 0) {
         Fail(ReplaceStatus::WriteFailed, errno);
         return status_;
     }
     temporary_.clear();
+    placed_ = true;
     return status_;
+}
+
+void FileReplacement::PutBack() {
+    if (!placed_)
+        return;
+    placed_ = false;
+    if (!old_.isEmpty()) {
+        // Should even this fail, the old file stays under its second name, not lost.
+        ::rename(old_.constData(), target_.constData());
+        old_.clear();
+    } else if (targetIsNew_) {
+        ::unlink(target_.constData());
+    }
+}
+
+void FileReplacement::DropOld() {
+    if (!old_.isEmpty())
+        ::unlink(old_.constData());
+    old_.clear();
 }
 
 void FileReplacement::Fail(ReplaceOutcome outcome, int error) {
@@ -165,6 +264,33 @@ void FileReplacement::Discard() {
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
     temporary_.clear();
+}
+
+TogetherStatus CommitTogether(std::span<FileReplacement* const> files) {
+    const auto failed = [files](size_t index) {
+        for (FileReplacement* file : files) {
+            file->DropOld();
+            file->Discard();
+        }
+        return TogetherStatus{files[index]->Status(), index};
+    };
+    // All that may fail for want of memory or room comes first, while no target has
+    // been touched; the renames and their undoing only call the system.
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileReplacement& file = *files[i];
+        if (file.Complete() != ReplaceStatus::Replaced ||
+            file.GiveName() != ReplaceStatus::Replaced || file.KeepOld() != ReplaceStatus::Replaced)
+            return failed(i);
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i]->Place() != ReplaceStatus::Replaced) {
+            for (size_t j = i; j-- > 0;)
+                files[j]->PutBack();
+            return failed(i);
+        }
+    for (FileReplacement* file : files)
+        file->DropOld();
+    return {};
 }
 
 ReplaceStatus ReplaceFile(const QString& path, QByteArrayView bytes) {

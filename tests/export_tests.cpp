@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -91,6 +91,8 @@ class ExportTest : public testing::Test {
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
         environment.remove("QT_QPA_PLATFORM");
+        for (const auto& [name, value] : extraEnvironment)
+            environment.insert(name, value);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(folder.path());
         if (childSetup)
@@ -117,6 +119,8 @@ class ExportTest : public testing::Test {
     QTemporaryDir folder;
     // Runs in the program's process before it starts, when set.
     std::function<void()> childSetup;
+    // Set in the program's environment besides the test's own.
+    std::vector<std::pair<QString, QString>> extraEnvironment;
 };
 
 Decoded Decode(const QString& path) {
@@ -1195,6 +1199,21 @@ TEST_P(FullDiskTest, FailsNamingTheReasonAndKeepsTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskTest, testing::Values("wav", "flac", "ogg", "opus", "mp3"),
                          [](const auto& row) { return std::string(row.param); });
 
+// Whether process `pid` has a file open in `folder` besides the text: the export is
+// writing. Its temporary files may have no name, so the folder itself does not show it.
+bool WritesInto(qint64 pid, const QString& folder) {
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(descriptors).entryList(QDir::AllEntries | QDir::System)) {
+        char target[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(descriptors + "/" + fd).constData(),
+                                        target, sizeof target);
+        const QFileInfo file(QFile::decodeName(QByteArray(target, std::max<ssize_t>(size, 0))));
+        if (file.path() == folder && file.fileName() != "text.txt")
+            return true;
+    }
+    return false;
+}
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -1219,8 +1238,9 @@ TEST_P(SignalTest, AnInterruptedExportLeavesNoFileBehind) {
                   QStringList{"--export", "old.ogg", "--quiet", "text.txt"} + c.options);
     ASSERT_TRUE(process.waitForStarted());
     // Signalled once a temporary file is being written.
-    while (Entries().size() == before.size() && process.state() == QProcess::Running)
-        QThread::msleep(5);
+    while (!WritesInto(process.processId(), QFileInfo(folder.path()).canonicalFilePath()) &&
+           !process.waitForFinished(5)) {
+    }
     ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was signalled";
     ::kill(static_cast<pid_t>(process.processId()), c.signal);
     ASSERT_TRUE(process.waitForFinished(60000));
@@ -1242,7 +1262,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
                                          SignalCase{"SIGTERMDuringParts",
                                                     SIGTERM,
                                                     {"--split-minutes", "2"},
-                                                    {"old-001.ogg", "old-004.ogg"}}),
+                                                    {"old-001.ogg", "old-004.ogg"}},
+                                         // Nothing runs at a SIGKILL: no file may have a
+                                         // name before it is complete.
+                                         SignalCase{"SIGKILL", SIGKILL, {}, {"old.ogg"}},
+                                         SignalCase{"SIGKILLDuringParts",
+                                                    SIGKILL,
+                                                    {"--split-minutes", "2", "--captions"},
+                                                    {"old-001.ogg", "old-002.vtt"}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // ---- All or nothing -----------------------------------------------------------
@@ -1435,6 +1462,108 @@ INSTANTIATE_TEST_SUITE_P(
                         QFile::link("/dev/null", static_cast<FailureTest&>(fixture).Path(output));
                     }}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// ---- Limits of the system ------------------------------------------------------
+
+// Runs the program under at most `threads` threads besides its main one. The limit binds
+// only users without privileges: as root, the program runs as a user of its own, for
+// whom the folder is opened.
+std::function<void()> UnderThreadLimit(const QString& folder, rlim_t threads) {
+    const QByteArray path = QFile::encodeName(folder);
+    return [path, threads] {
+        if (::geteuid() == 0) {
+            // A user of this run alone: no other process, a test's own included, counts
+            // against its limit.
+            const auto User = static_cast<uid_t>(200000 + ::getpid() % 100000);
+            if (::chmod(path.constData(), 0777) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
+                ::_exit(99);
+        }
+        const rlimit limit{threads + 1, threads + 1};
+        ::setrlimit(RLIMIT_NPROC, &limit);
+    };
+}
+
+struct ThreadLimitCase {
+    const char* name;
+    const char* output;
+    rlim_t threads;
+    int status; // 1: the export fails with one line, its file left as it was
+};
+
+class ThreadLimitTest : public ExportTest, public testing::WithParamInterface<ThreadLimitCase> {};
+
+// A part takes a thread to render on and one to encode on; an encoder's stretches share
+// whatever threads are left, and run where they are made when none is.
+TEST_P(ThreadLimitTest, EndsWithStatusAndOneLineAndLeavesNoFile) {
+    const ThreadLimitCase& c = GetParam();
+    WriteFile("text.txt", "PARIS PARIS");
+    WriteFile(c.output, "the old file");
+    const QStringList before = Entries();
+    childSetup = UnderThreadLimit(folder.path(), c.threads);
+    // A leak checker's thread at the end would be refused too, and say so.
+    extraEnvironment = {{"ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0"}};
+    const Result result = Run({"--export", c.output, "text.txt"});
+    EXPECT_EQ(result.status, c.status) << result.err.toStdString();
+    EXPECT_EQ(Entries(), before) << "no file made or left behind";
+    if (c.status == 1) {
+        EXPECT_EQ(result.err.toStdString(), std::string("Sindrel: Cannot write file ") + c.output +
+                                                ": Resource temporarily unavailable\n");
+        EXPECT_EQ(Bytes(Path(c.output)), "the old file");
+    } else {
+        EXPECT_GT(Decode(Path(c.output)).samples.size(), 0u) << result.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ThreadLimitTest,
+                         testing::Values(ThreadLimitCase{"NoThread", "old.wav", 0, 1},
+                                         ThreadLimitCase{"NoThreadToEncodeOn", "old.ogg", 1, 1},
+                                         ThreadLimitCase{"NoSharedEncodingThread", "old.ogg", 2, 0},
+                                         ThreadLimitCase{"NoSharedMp3Thread", "old.mp3", 2, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+class MemoryLimitTest : public ExportTest, public testing::WithParamInterface<int> {};
+
+// Under a limit on the address space, from one too small for the program to start its
+// threads to one that holds the whole export, a split export either is written or fails
+// with one line, and leaves its old parts as they were. MP3 is not among the kinds: LAME
+// does not check its allocations, and nothing guards its encoder yet.
+TEST_P(MemoryLimitTest, EndsWrittenOrWithOneLineAndLeavesTheOldParts) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under a limit on the address space";
+#endif
+    const rlim_t bytes = static_cast<rlim_t>(GetParam()) << 20;
+    childSetup = [bytes] {
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+    };
+    WriteFile("text.txt", QByteArray("CQ CQ DE SINDREL PARIS 599 TU\n").repeated(40));
+    for (const char* kind : {"ogg", "flac"}) {
+        SCOPED_TRACE(kind);
+        const QStringList old = {QStringLiteral("old-001.%1").arg(kind), "old-001.vtt",
+                                 QStringLiteral("old-002.%1").arg(kind)};
+        for (const QString& name : old)
+            WriteFile(name, name.toUtf8());
+        const QStringList before = Entries();
+        const Result result = Run({"--export", QStringLiteral("old.%1").arg(kind), "--captions",
+                                   "--split-minutes", "0.5", "text.txt"});
+        ASSERT_TRUE(result.status == 0 || result.status == 1)
+            << "status " << result.status << ": " << result.err.toStdString();
+        if (result.status == 1) {
+            EXPECT_EQ(result.err.count('\n'), 1) << "one line: " << result.err.toStdString();
+            EXPECT_EQ(Entries(), before) << "no file made or left behind";
+            for (const QString& name : old)
+                EXPECT_EQ(Bytes(Path(name)), name.toUtf8()) << name.toStdString();
+        } else {
+            for (const QString& name : old)
+                EXPECT_NE(Bytes(Path(name)), name.toUtf8()) << name.toStdString();
+        }
+        for (const QString& name : Entries())
+            if (name.startsWith("old-"))
+                QFile::remove(Path(name));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Megabytes, MemoryLimitTest, testing::Values(120, 300, 1024));
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,7 +120,7 @@ const Case Cases[] = {
     {"LinkWrittenThrough",
      [](ReplaceFixture& f) {
          f.Write("target.txt", OldBytes, 0600);
-         ::symlink("target.txt", f.Native("link.txt").constData());
+         EXPECT_EQ(::symlink("target.txt", f.Native("link.txt").constData()), 0);
          return QString("link.txt");
      },
      ReplaceStatus::Replaced, 0,
@@ -130,7 +131,7 @@ const Case Cases[] = {
      }},
     {"DanglingLinkCreatesItsTarget",
      [](ReplaceFixture& f) {
-         ::symlink("missing.txt", f.Native("link.txt").constData());
+         EXPECT_EQ(::symlink("missing.txt", f.Native("link.txt").constData()), 0);
          return QString("link.txt");
      },
      ReplaceStatus::Replaced,
@@ -175,7 +176,7 @@ const Case Cases[] = {
      [](ReplaceFixture& f, const QString& name) { EXPECT_TRUE(S_ISFIFO(f.Mode(name))); }},
     {"LinkToADevice",
      [](ReplaceFixture& f) {
-         ::symlink("/dev/null", f.Native("null").constData());
+         EXPECT_EQ(::symlink("/dev/null", f.Native("null").constData()), 0);
          return QString("null");
      },
      ReplaceStatus::NotRegular, 0,
@@ -248,6 +249,91 @@ TEST(FileReplacementTest, AnUncommittedReplacementLeavesNothing) {
     }
     EXPECT_EQ(f.Read("old.txt"), OldBytes);
     EXPECT_EQ(f.Entries(), QStringList{"old.txt"});
+}
+
+// Until its commit the new file has no name: a process killed while writing it leaves
+// nothing in the folder.
+TEST(FileReplacementTest, TheNewFileHasNoNameUntilCommitted) {
+    ReplaceFixture f;
+    f.Write("old.txt", OldBytes);
+    FileReplacement replacement(f.Path("old.txt"));
+    ASSERT_TRUE(replacement.Write(NewBytes));
+    ASSERT_EQ(static_cast<ReplaceOutcome>(replacement.Complete()), ReplaceStatus::Replaced);
+    struct stat status {};
+    ASSERT_EQ(::fstat(replacement.Descriptor(), &status), 0);
+    if (status.st_nlink != 0)
+        GTEST_SKIP() << "this file system has no unnamed files";
+    EXPECT_EQ(f.Entries(), QStringList{"old.txt"}) << "nothing but the old file, complete or not";
+    EXPECT_EQ(static_cast<ReplaceOutcome>(replacement.Commit()), ReplaceStatus::Replaced);
+    EXPECT_EQ(f.Read("old.txt"), NewBytes);
+    EXPECT_EQ(f.Entries(), QStringList{"old.txt"});
+}
+
+// ---- Replacing files together ------------------------------------------------
+
+struct TogetherCase {
+    const char* name;
+    size_t blocked; // the file whose target becomes a folder before the commit
+};
+
+class CommitTogetherTest : public testing::TestWithParam<TogetherCase> {};
+
+// Three old files and a new one are replaced together; one target turns into a folder
+// after its replacement began. Every other target must stay as it was, the new one
+// absent, and no temporary file or second name be left.
+TEST_P(CommitTogetherTest, AFolderAtOneTargetLeavesEveryOldFileAsItWas) {
+    const TogetherCase& c = GetParam();
+    ReplaceFixture f;
+    const QStringList names = {"a.txt", "b.txt", "c.txt", "new.txt"};
+    for (const QString& name : names.first(3))
+        f.Write(name, OldBytes + name.toUtf8());
+    std::vector<std::unique_ptr<FileReplacement>> files;
+    std::vector<FileReplacement*> together;
+    for (const QString& name : names) {
+        files.push_back(std::make_unique<FileReplacement>(f.Path(name)));
+        ASSERT_TRUE(files.back()->Write(NewBytes));
+        together.push_back(files.back().get());
+    }
+    QFile::remove(f.Path(names[c.blocked]));
+    ASSERT_TRUE(QDir(f.folder.path()).mkdir(names[c.blocked]));
+
+    const TogetherStatus status = CommitTogether(together);
+
+    EXPECT_EQ(static_cast<ReplaceOutcome>(status.status), ReplaceStatus::WriteFailed);
+    EXPECT_EQ(status.status.Error(), EISDIR) << status.status.Reason().toStdString();
+    EXPECT_EQ(status.failed, c.blocked);
+    for (size_t i = 0; i < 3; ++i) {
+        if (i != c.blocked) {
+            EXPECT_EQ(f.Read(names[i]), OldBytes + names[i].toUtf8()) << names[i].toStdString();
+        }
+    }
+    QStringList expected = names.first(3);
+    if (c.blocked == 3)
+        expected.append(names[3]);
+    EXPECT_EQ(f.Entries(), expected) << "no new file, temporary file or second name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, CommitTogetherTest,
+                         testing::Values(TogetherCase{"First", 0}, TogetherCase{"Middle", 1},
+                                         TogetherCase{"LastOld", 2}, TogetherCase{"New", 3}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CommitTogetherTest, ReplacesEveryFileAndLeavesNoSecondName) {
+    ReplaceFixture f;
+    f.Write("a.txt", OldBytes, 0604);
+    FileReplacement a(f.Path("a.txt"));
+    FileReplacement b(f.Path("b.txt"));
+    ASSERT_TRUE(a.Write(NewBytes + "a"));
+    ASSERT_TRUE(b.Write(NewBytes + "b"));
+    FileReplacement* const together[] = {&a, &b};
+
+    const TogetherStatus status = CommitTogether(together);
+
+    EXPECT_EQ(static_cast<ReplaceOutcome>(status.status), ReplaceStatus::Replaced);
+    EXPECT_EQ(f.Read("a.txt"), NewBytes + "a");
+    EXPECT_EQ(f.Read("b.txt"), NewBytes + "b");
+    EXPECT_EQ(f.Mode("a.txt") & 07777, 0604u);
+    EXPECT_EQ(f.Entries(), (QStringList{"a.txt", "b.txt"}));
 }
 
 } // namespace
