@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -49,6 +51,16 @@ bool IsSameFile(const QString& textPath, const QString& output) {
                                : ::stat(QFile::encodeName(textPath).constData(), &text) == 0;
     return textFound && ::stat(QFile::encodeName(output).constData(), &out) == 0 &&
            text.st_dev == out.st_dev && text.st_ino == out.st_ino;
+}
+
+// Where the tone may be, in order: the program folder's Tones, as the window takes it;
+// the build's bin/Tones beside the program; the installed share/sindrel/Tones.
+QStringList ToneFolders(const QString& programFolder) {
+    const QDir beside(QCoreApplication::applicationDirPath());
+    return {programFolder + QStringLiteral("Tones/"),
+            QDir::cleanPath(beside.filePath(QStringLiteral("Tones"))) + QLatin1Char('/'),
+            QDir::cleanPath(beside.filePath(QStringLiteral("../../share/sindrel/Tones"))) +
+                QLatin1Char('/')};
 }
 
 // The usage, naming the program as the user starts it rather than by its path.
@@ -217,7 +229,26 @@ int RunCommandLine(int argc, char* argv[]) {
             return UsageError(QStringLiteral("--split-at takes a MARKER."));
         request.split = split;
     }
-    // Settings.dat and the tones are found where the window finds them.
+    // Settings.dat and the tone are found where the window finds them, and the tone beside
+    // the program where the current folder has none.
     request.programFolder = QDir::currentPath() + QStringLiteral("/");
+    const QStringList toneFolders = ToneFolders(request.programFolder);
+    const auto found = std::find_if(toneFolders.begin(), toneFolders.end(), [](const QString& f) {
+        return QFileInfo(f + QStringLiteral("Tone001.wav")).isFile();
+    });
+    if (found == toneFolders.end()) {
+        std::fprintf(stderr,
+                     "%s: Error loading WAV sounds: no Tone001.wav in %s; run the export in "
+                     "the program folder, which holds Tones/Tone001.wav, or install the "
+                     "program again\n",
+                     CommandName().toLocal8Bit().constData(),
+                     toneFolders.join(QStringLiteral(", ")).toLocal8Bit().constData());
+        return 1;
+    }
+    request.toneFolder = *found;
+    if (found != toneFolders.begin())
+        std::fprintf(stderr, "%s: no Tones/Tone001.wav here; the tone comes from %s\n",
+                     CommandName().toLocal8Bit().constData(),
+                     QDir::toNativeSeparators(*found).toLocal8Bit().constData());
     return ExportText(request);
 }

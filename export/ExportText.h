@@ -22,7 +22,8 @@ struct ExportRequest {
     QString textPath;      // the text file; empty or "-": standard input
     int rate = 48000;      // output frames per second
     bool progress = false; // show the progress line on standard error
-    QString programFolder; // where Settings.dat and Tones/ are, ending in '/'
+    QString programFolder; // where Settings.dat is, ending in '/'
+    QString toneFolder;    // where Tone001.wav is, ending in '/'
     ExportTags tags;       // written into the file
     // The speed asked for on the command line; none: the speed of Settings.dat.
     std::optional<CodePace> pace;

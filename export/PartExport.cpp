@@ -48,7 +48,7 @@ CompleteFiles ExportPart(const ExportRun& run, size_t number) {
     const std::int64_t first = OfflineKeying::FrameBefore(lead.elapsed, request.rate);
     const auto mixer = std::make_shared<Mixer>(
         request.rate, 1, 0, std::make_unique<RunFrameClock>(request.rate, origin, first));
-    const QString tonePath = request.programFolder + QStringLiteral("Tones/Tone001.wav");
+    const QString tonePath = request.toneFolder + QStringLiteral("Tone001.wav");
     const std::optional<WaveBuffer> tone =
         ReadWaveBuffer(tonePath.toStdString(), ToneFlags, mixer.get());
     if (!tone)

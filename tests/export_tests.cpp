@@ -1394,13 +1394,37 @@ TEST_P(FailureTest, FailsWithStatusOneAndLeavesNoFile) {
     EXPECT_EQ(Bytes(Path("old.wav")), "the old file");
 }
 
+// A folder with no tone: the export takes the one beside the program, and says so.
+TEST_F(ExportTest, AToneMissingHereIsTakenFromBesideTheProgram) {
+    ASSERT_TRUE(QFile::remove(Path("Tones/Tone001.wav")));
+    WriteFile("text.txt", "paris");
+    const Result result = Run({"--export", "out.wav", "--wpm", "20", "--quiet", "text.txt"});
+    EXPECT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("no Tones/Tone001.wav here; the tone comes from "))
+        << result.err.toStdString();
+    EXPECT_FALSE(Decode(Path("out.wav")).samples.empty());
+}
+
+// No tone anywhere (a copy of the program with nothing beside it): the message says where
+// it looked and what to do.
+TEST_F(ExportTest, WithNoToneAnywhereTheMessageSaysWhereItLooked) {
+    ASSERT_TRUE(QFile::remove(Path("Tones/Tone001.wav")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("alone"));
+    ASSERT_TRUE(QFile::copy(SINDREL_PATH, Path("alone/Sindrel")));
+    WriteFile("text.txt", "paris");
+    const Result result =
+        RunProgram(Path("alone/Sindrel"), {"--export", "out.wav", "--wpm", "20", "text.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.startsWith("Sindrel: Error loading WAV sounds: no Tone001.wav in " +
+                                      QFile::encodeName(Path("Tones/"))))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("run the export in the program folder"));
+    EXPECT_FALSE(QFile::exists(Path("out.wav")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailureTest,
     testing::Values(
-        FailureCase{"ToneMissing", "Error loading WAV sounds",
-                    [](ExportTest& fixture, QString&, QString&) {
-                        QFile::remove(static_cast<FailureTest&>(fixture).Path("Tones/Tone001.wav"));
-                    }},
         FailureCase{"ToneNotAWave", "Error loading WAV sounds",
                     [](ExportTest& fixture, QString&, QString&) {
                         auto& test = static_cast<FailureTest&>(fixture);
