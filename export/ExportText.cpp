@@ -6,6 +6,7 @@
 #include "RemoveOnSignal.h"
 #include "RunPlan.h"
 #include "files/TextFiles.h"
+#include "platform/CommandName.h"
 #include "platform/FrameworkError.h"
 #include "settings/SettingsStore.h"
 
@@ -25,7 +26,25 @@
 namespace {
 
 void Report(const QString& message) {
-    std::fprintf(stderr, "Sindrel: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", CommandName().toLocal8Bit().constData(),
+                 message.toLocal8Bit().constData());
+}
+
+// "3 characters have no Morse code and were skipped: # ~ U+0009": each character once,
+// those that do not show as their code point.
+QString SkippedText(long long count, const std::u32string& characters) {
+    QStringList shown;
+    for (char32_t c : characters) {
+        const QString text = QString::fromUcs4(&c, 1);
+        shown << (text.at(0).isPrint() ? text
+                                       : QStringLiteral("U+%1")
+                                             .arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))
+                                             .toUpper());
+    }
+    return (count == 1 ? QStringLiteral("1 character has no Morse code and was skipped: %2")
+                       : QStringLiteral("%1 characters have no Morse code and were skipped: %2")
+                             .arg(count))
+        .arg(shown.join(QLatin1Char(' ')));
 }
 
 // The system's reason for a failure that is not the export's own: a thread that could
@@ -182,9 +201,11 @@ int ExportText(const ExportRequest& request) {
         const RunPlan plan = PlanRun(text, request, keying, letterPause);
         if (plan.characters == 0)
             throw FrameworkError(QStringLiteral("The text is empty: there is nothing to export."));
-        if (plan.frames == 0)
+        if (plan.keyed == 0)
             throw FrameworkError(QStringLiteral(
                 "The text has no character with a Morse code: there is nothing to export."));
+        if (plan.skipped > 0)
+            Report(SkippedText(plan.skipped, plan.unkeyed));
 
         progress = ExportProgress(plan.characters, request.progress);
         std::vector<CompleteFiles> files =

@@ -2,6 +2,7 @@
 
 #include "OfflineKeying.h"
 #include "PartSplitter.h"
+#include "engine/MorseAlphabet.h"
 
 namespace {
 
@@ -60,6 +61,13 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
             partTones = tones;
         }
         ++plan.characters;
+        if (!MorseCodeOf(letter).empty()) {
+            ++plan.keyed;
+        } else if (!IsSpaceLetter(letter) && letter != U'\r' && letter != U'\n') {
+            ++plan.skipped;
+            if (plan.unkeyed.find(letter) == std::u32string::npos)
+                plan.unkeyed += letter;
+        }
         if (request.captions)
             cues.Letter(letter);
         const long long tonesBefore = tones;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Calls `key(piece, letter)` with each character of `boxText` as the run walks it
@@ -42,6 +43,9 @@ struct PartPlan {
 // The run keyed once without sound.
 struct RunPlan {
     long long characters = 0;
+    long long keyed = 0;    // characters with a Morse code
+    long long skipped = 0;  // characters other than spaces and line breaks without one
+    std::u32string unkeyed; // those characters, each once, in the order met
     std::int64_t frames = 0;
     std::vector<PartPlan> parts; // one, unless the export is split
     std::vector<WordCue> cues;   // when captions are asked for

@@ -1394,6 +1394,35 @@ TEST_P(FailureTest, FailsWithStatusOneAndLeavesNoFile) {
     EXPECT_EQ(Bytes(Path("old.wav")), "the old file");
 }
 
+// Characters without a code are skipped as the window skips them, but said once; a text
+// of nothing else is an error.
+TEST_F(ExportTest, CharactersWithoutACodeAreSaid) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"some skipped", "e#e~~ e", 0,
+         "Sindrel: 3 characters have no Morse code and were skipped: # ~\n"},
+        {"one skipped", "e\te", 0,
+         "Sindrel: 1 character has no Morse code and was skipped: U+0009\n"},
+        {"none keyed", "###~~~", 1,
+         "Sindrel: The text has no character with a Morse code: there is nothing to export.\n"},
+        {"every one keyed", "e e\ne", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path("out.wav"));
+        WriteFile("text.txt", c.text);
+        const Result result = Run({"--export", "out.wav", "--wpm", "20", "--quiet", "text.txt"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(QFile::exists(Path("out.wav")), c.status == 0);
+    }
+}
+
 // A folder with no tone: the export takes the one beside the program, and says so.
 TEST_F(ExportTest, AToneMissingHereIsTakenFromBesideTheProgram) {
     ASSERT_TRUE(QFile::remove(Path("Tones/Tone001.wav")));

@@ -46,4 +46,14 @@ TEST(RunPlan, APartWithNoSoundGoesOnIntoTheNextOrEndsTheOneBefore) {
     }
 }
 
+TEST(RunPlan, CountsTheCharactersWithoutACode) {
+    ExportRequest request;
+    request.rate = 8000;
+    request.pace = WpmPace(20);
+    const RunPlan plan = PlanRun("a#b ~\n#\t=", request, KeyingValues{}, 0);
+    EXPECT_EQ(plan.keyed, 3);
+    EXPECT_EQ(plan.skipped, 4) << "spaces and line breaks are not skipped, a tab is";
+    EXPECT_EQ(plan.unkeyed, U"#~\t");
+}
+
 } // namespace
