@@ -1037,16 +1037,15 @@ TEST_F(ExportTest, OnATerminalAProgressLineShowsUnlessQuiet) {
     EXPECT_EQ(Bytes(Path("quiet.wav")), Bytes(Path("shown.wav")));
 }
 
-TEST_F(ExportTest, ATextWithoutKeyableCharactersHoldsOnlyItsSilences) {
+TEST_F(ExportTest, ATextWithoutKeyableCharactersIsAnError) {
     StoreTwentyWpm();
-    // A space and a character without an entry: the space's pause and two letter pauses.
+    // A space and a character without an entry: at the window's speed they take a space's
+    // pause and two letter pauses, which are no export of the text.
     WriteFile("text.txt", " #");
     const Result result = Run({"--export", "silence.wav", "text.txt"});
-    ASSERT_EQ(result.status, 0) << result.err.toStdString();
-    const Decoded sound = Decode(Path("silence.wav"));
-    EXPECT_EQ(static_cast<int>(sound.samples.size()), (SpacePause + 2 * LetterPause) * 48);
-    for (float sample : sound.samples)
-        ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.contains("no character with a Morse code")) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("silence.wav")));
 }
 
 TEST_F(ExportTest, WithoutAStoreTheInitialSettingsApply) {
