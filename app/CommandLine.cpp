@@ -197,7 +197,7 @@ int RunCommandLine(int argc, char* argv[]) {
             return UsageError(QStringLiteral("--quality takes 0 to 10."));
         request.quality = q;
     }
-    request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}};
+    request.tags = {parser.value(title), parser.value(artist), parser.value(album), {}, {}};
     if (parser.isSet(wpm)) {
         const std::optional<double> characterWpm = WpmOf(parser.value(wpm));
         if (!characterWpm)

@@ -12,7 +12,13 @@ struct ExportTags {
     QString title;
     QString artist;
     QString album;
-    QString track; // the part's number, in a split export
+    QString track;      // the part's number, in a split export
+    QString trackTotal; // and how many parts there are
+
+    // "3/7", as ID3 and the kinds without a field of its own for the total carry it.
+    QString TrackOfTotal() const {
+        return trackTotal.isEmpty() ? track : track + QLatin1Char('/') + trackTotal;
+    }
 };
 
 // One export, as the command line asks for it.

@@ -207,8 +207,9 @@ Mp3Output::Mp3Output(const QString& path, int rate, EncoderPool& encoders, doubl
 }
 
 void Mp3Output::SetTags(const ExportTags& tags) {
+    const QString track = tags.TrackOfTotal();
     const std::pair<const char*, const QString&> frames[] = {
-        {"TIT2", tags.title}, {"TPE1", tags.artist}, {"TALB", tags.album}, {"TRCK", tags.track}};
+        {"TIT2", tags.title}, {"TPE1", tags.artist}, {"TALB", tags.album}, {"TRCK", track}};
     for (const auto& [id, text] : frames) {
         if (text.isEmpty())
             continue;

@@ -60,8 +60,16 @@ CompleteFiles ExportPart(const ExportRun& run, size_t number) {
     const std::unique_ptr<SoundOutput> output =
         OpenSoundOutput(path, request.format, request.rate, part.end - part.start, run.encoders);
     ExportTags tags = request.tags;
-    if (request.split)
+    if (request.split) {
+        // A chapter is titled by its heading, a part cut by time by the whole's title.
+        // The first part's heading is the text's first line, which the rule does not cut at.
         tags.track = QString::number(number + 1);
+        tags.trackTotal = QString::number(run.plan.parts.size());
+        if (!part.heading.isEmpty())
+            tags.title = part.heading;
+        else if (request.split->marker.isEmpty() && !request.tags.title.isEmpty())
+            tags.title = QStringLiteral("%1, part %2").arg(request.tags.title, tags.track);
+    }
     output->SetTags(tags);
     if (const std::optional<double> quality =
             request.quality ? request.quality : DefaultQuality(request.format))

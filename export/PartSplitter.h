@@ -21,9 +21,14 @@ class PartSplitter {
     // Before the run keys its character `index`, `letter`, which would start at `frame`:
     // whether a new part starts with it.
     bool Before(long long index, char32_t letter, std::int64_t frame);
+    // The marker line the last part Before started began with, as a heading: none for a
+    // part cut by time.
+    const QString& Heading() const { return heading_; }
 
   private:
     std::vector<long long> markerLines_; // run characters that begin a marker line
+    std::vector<QString> markerTexts_;   // and those lines, trimmed
+    QString heading_;
     size_t nextMarker_ = 0;
     std::int64_t minuteFrames_ = 0; // 0: no cut by time
     std::int64_t nextMinuteCut_ = 0;

@@ -39,7 +39,7 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
     };
     CueingRunLength runLength(request.rate, cueElement);
     RunPoint lead{0, 0, 0, 0, {}, paced};
-    plan.parts.push_back({lead, 0, 0, 0});
+    plan.parts.push_back({lead, 0, 0, 0, {}});
     qsizetype piece = -1;
     long long pieceIndex = 0;
     ForEachRunCharacter(text, 0, [&](qsizetype from, char32_t letter) {
@@ -57,7 +57,7 @@ RunPlan PlanRun(const QString& text, const ExportRequest& request, const KeyingV
         // say) goes on into the next.
         if (splitter.Before(plan.characters, letter, here.frame) && tones != partTones) {
             plan.parts.back().end = here.frame;
-            plan.parts.push_back({lead, here.index, here.frame, 0});
+            plan.parts.push_back({lead, here.index, here.frame, 0, splitter.Heading()});
             partTones = tones;
         }
         ++plan.characters;

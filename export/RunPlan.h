@@ -38,6 +38,7 @@ struct PartPlan {
     long long first = 0;    // the run index of the part's first character
     std::int64_t start = 0; // its first frame
     std::int64_t end = 0;   // the frame after its last
+    QString heading;        // the marker line it begins with, if it begins with one
 };
 
 // The run keyed once without sound.

@@ -62,10 +62,12 @@ void SoundFileOutput::Closer::operator()(sf_private_tag* sound) const {
 }
 
 void SoundFileOutput::SetTags(const ExportTags& tags) {
+    // libsndfile has no field for the track total: it goes with the number.
+    const QString track = tags.TrackOfTotal();
     const std::pair<int, const QString&> strings[] = {{SF_STR_TITLE, tags.title},
                                                       {SF_STR_ARTIST, tags.artist},
                                                       {SF_STR_ALBUM, tags.album},
-                                                      {SF_STR_TRACKNUMBER, tags.track}};
+                                                      {SF_STR_TRACKNUMBER, track}};
     for (const auto& [type, text] : strings) {
         const QByteArray bytes = text.toUtf8();
         if (!text.isEmpty() && sf_set_string(sound_.get(), type, bytes.constData()) != 0)

@@ -89,7 +89,8 @@ void VorbisOutput::SetTags(const ExportTags& tags) {
     const std::pair<const char*, const QString&> fields[] = {{"TITLE", tags.title},
                                                              {"ARTIST", tags.artist},
                                                              {"ALBUM", tags.album},
-                                                             {"TRACKNUMBER", tags.track}};
+                                                             {"TRACKNUMBER", tags.track},
+                                                             {"TRACKTOTAL", tags.trackTotal}};
     for (const auto& [name, text] : fields)
         if (!text.isEmpty())
             vorbis_comment_add_tag(&comments_, name, text.toUtf8().constData());

@@ -581,21 +581,47 @@ INSTANTIATE_TEST_SUITE_P(
                   0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumber) {
+// Each part carries its number with the total, and a title as a player shows it: a
+// chapter its heading, a part cut by time the whole's title and its number.
+TEST_F(ExportTest, EveryKindOfPartCarriesItsTrackNumberAndTitle) {
     WriteFile("text.txt", "EE\n# T\nEE\n# I");
-    for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
-        const Result result = Run({"--export", QStringLiteral("part.%1").arg(extension), "--title",
-                                   "Lesson", "--split-at", "#", "text.txt"});
-        ASSERT_EQ(result.status, 0) << extension << ": " << result.err.toStdString();
-        for (int part = 1; part <= 3; ++part) {
-            const QString name = QStringLiteral("part-00%1.%2").arg(part).arg(extension);
-            SF_INFO info{};
-            SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
-            ASSERT_NE(file, nullptr) << name.toStdString();
-            const char* track = sf_get_string(file, SF_STR_TRACKNUMBER);
-            EXPECT_STREQ(track, QByteArray::number(part).constData()) << name.toStdString();
-            EXPECT_STREQ(sf_get_string(file, SF_STR_TITLE), "Lesson") << name.toStdString();
-            sf_close(file);
+    struct Case {
+        QStringList split;
+        std::vector<QByteArray> titles;
+    };
+    const std::vector<Case> cases = {
+        {{"--split-at", "#"}, {"Lesson", "# T", "# I"}},
+        // A part at each keyed word: the words "#" key nothing and go on into the next.
+        {{"--split-minutes", "0.002"},
+         {"Lesson, part 1", "Lesson, part 2", "Lesson, part 3", "Lesson, part 4"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {
+            for (const QString& old : QDir(folder.path()).entryList({"part-*"}))
+                QFile::remove(Path(old));
+            const Result result =
+                Run(QStringList{"--export", QStringLiteral("part.%1").arg(extension), "--title",
+                                "Lesson", "--wpm", "20", "text.txt"} +
+                    c.split);
+            ASSERT_EQ(result.status, 0) << extension << ": " << result.err.toStdString();
+            // Ogg Vorbis keeps the total in a field of its own, TRACKTOTAL.
+            const bool ownTotal = QByteArray(extension) == "ogg";
+            const auto parts = static_cast<int>(c.titles.size());
+            for (int part = 1; part <= parts; ++part) {
+                const QString name = QStringLiteral("part-00%1.%2").arg(part).arg(extension);
+                SCOPED_TRACE(name.toStdString() + " " + c.split.join(' ').toStdString());
+                SF_INFO info{};
+                SNDFILE* file = sf_open(QFile::encodeName(Path(name)).constData(), SFM_READ, &info);
+                ASSERT_NE(file, nullptr);
+                EXPECT_STREQ(sf_get_string(file, SF_STR_TRACKNUMBER),
+                             (QByteArray::number(part) +
+                              (ownTotal ? QByteArray() : "/" + QByteArray::number(parts)))
+                                 .constData());
+                EXPECT_STREQ(sf_get_string(file, SF_STR_TITLE), c.titles[part - 1].constData());
+                sf_close(file);
+            }
+            EXPECT_FALSE(
+                QFile::exists(Path(QStringLiteral("part-00%1.%2").arg(parts + 1).arg(extension))));
         }
     }
 }
