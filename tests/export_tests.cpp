@@ -1574,6 +1574,10 @@ class ThreadLimitTest : public ExportTest, public testing::WithParamInterface<Th
 // whatever threads are left, and run where they are made when none is.
 TEST_P(ThreadLimitTest, EndsWithStatusAndOneLineAndLeavesNoFile) {
     const ThreadLimitCase& c = GetParam();
+#if defined(__SANITIZE_THREAD__)
+    if (c.status == 0)
+        GTEST_SKIP() << "ThreadSanitizer's own thread takes one of the few threads allowed";
+#endif
     WriteFile("text.txt", "PARIS PARIS");
     WriteFile(c.output, "the old file");
     const QStringList before = Entries();
