@@ -93,6 +93,13 @@ start_pulseaudio() {
     -L "module-native-protocol-unix socket=$dir/socket auth-anonymous=1" \
     -L "module-pipe-sink file=$sink_fifo format=s16le rate=48000 channels=2 use_system_clock_for_timing=yes"
   wait_for_socket "$dir/socket"
+  # A sink far behind, as a wireless headset is: a tunnel onto the pipe sink with a
+  # buffer of SLOW_SINK_MS, made the default, so the program plays through it.
+  if [ -n "${SLOW_SINK_MS:-}" ]; then
+    PULSE_SERVER=$server_address pactl load-module module-tunnel-sink-new \
+      server="$server_address" sink=fifo_output sink_name=slow latency_msec="$SLOW_SINK_MS" >/dev/null
+    PULSE_SERVER=$server_address pactl set-default-sink slow
+  fi
 }
 
 # PipeWire with a configuration of its own: its usual one plus a sink that writes into the
