@@ -96,7 +96,7 @@ start_pulseaudio() {
   # A sink far behind, as a wireless headset is: a tunnel onto the pipe sink with a
   # buffer of SLOW_SINK_MS, made the default, so the program plays through it.
   if [ -n "${SLOW_SINK_MS:-}" ]; then
-    PULSE_SERVER=$server_address pactl load-module module-tunnel-sink-new \
+    PULSE_SERVER=$server_address pactl load-module module-tunnel-sink \
       server="$server_address" sink=fifo_output sink_name=slow latency_msec="$SLOW_SINK_MS" >/dev/null
     PULSE_SERVER=$server_address pactl set-default-sink slow
   fi
