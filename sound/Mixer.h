@@ -18,7 +18,8 @@
 // Timed requests are placed on frames per voice and schedule: the first request of a
 // schedule goes `latencyFrames` after the frame its time maps to, and every later one
 // exactly as far after the one before as their times are apart. A request that would
-// land on a frame already rendered, or before the voice's previous request, moves the
+// land on a frame the output can no longer replace (one already rendered, for an output
+// that takes what it is given), or before the voice's previous request, moves the
 // rest of its schedule later with it: latency grows, lengths never change. A new
 // schedule is placed afresh (and the latency comes back down) only on a silent voice.
 // A stop fades the sound out over the length of the sample's own rise (5 ms of the

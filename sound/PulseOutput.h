@@ -11,7 +11,7 @@
 // a stall of this program as long as that buffer is never heard, and takes back what is
 // buffered but not yet played whenever the schedule changes: it rewrites the stream from
 // the server's read index plus a small margin, so Go, Stop and Pause still act at once.
-// An underrun of the stream deepens the buffer for the rest of the run.
+// An underrun of the stream deepens the buffer from then on.
 //
 // Its mixer's clock is the stream's own timing as the server reports it, which includes
 // the sink's latency (large for a Bluetooth headset): a moment of a schedule is heard when
