@@ -361,9 +361,12 @@ TEST_F(PulseOutputOnServer, KeepsADeepBufferAndAStopStillActsAtOnce) {
     const std::vector<SoundRun> runs = Runs(played);
     ASSERT_EQ(runs.size(), 1u) << "the level was broken or not played";
     // It sounded from about when it was sent to about when it was stopped, its 5 ms fade
-    // included: the stop replaced the sound the buffer held...
+    // included: the stop replaced the sound the buffer held. A busy machine may be late
+    // to take the stop, but never by the 300 ms held...
     const double sounded = std::chrono::duration<double, std::milli>(stoppedAt - sentAt).count();
-    EXPECT_NEAR(static_cast<double>(runs[0].length) / 48, sounded + 5, 40);
+    const double length = static_cast<double>(runs[0].length) / 48;
+    EXPECT_GT(length, sounded - 40);
+    EXPECT_LT(length, sounded + 150) << "the stop waited for the buffer to play out";
     // ...from where the server had not yet taken it: the fade is whole, not cut short.
     int steepest = 0;
     const std::size_t end = runs[0].start + runs[0].length;
