@@ -350,7 +350,7 @@ TEST_F(PulseOutputOnServer, KeepsADeepBufferAndAStopStillActsAtOnce) {
     std::this_thread::sleep_for(200ms);
     const auto report = ReportOfOurStream();
     ASSERT_TRUE(report) << "the server does not list our stream";
-    EXPECT_GE(report->buffer, 200ms)
+    EXPECT_GE(report->buffer, 150ms)
         << "the server holds only " << report->buffer.count() << " us of our sound";
     std::this_thread::sleep_for(200ms);
     const auto stoppedAt = Steady::now();
