@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -27,13 +28,14 @@ constexpr double MostDepthSeconds = 2.0;
 // What the server may have taken past its reported read index by the time a rewrite
 // reaches it: a rewrite starts this far after the read index.
 constexpr double MarginSeconds = 0.010;
-// PulseAudio hands the sink about tlength - 2 minreq ahead of its read index, which is all
-// that a rewrite cannot reach: 10 ms, a small share though the buffer behind it is deep.
-// pipewire-pulse asks the graph for a quantum of 2 minreq, and takes at most minreq a
-// cycle: 25 ms is above PipeWire's default quantum (1024 frames at 48 kHz), so the graph
-// is neither forced to a smaller one nor starved by ours.
+// The server hands the sink tlength - 2 minreq ahead of its read index, which is all that
+// a rewrite cannot reach: a small share, though the buffer behind it is deep. PulseAudio's
+// sinks take 10 ms. pipewire-pulse asks the whole graph for a quantum of that share, so
+// there it is just above PipeWire's default quantum (1024 frames at 48 kHz), and it takes
+// at most minreq a cycle, which stays above that quantum too.
 constexpr double MinRequestSeconds = 0.025;
-constexpr double TargetSeconds = 0.060;
+constexpr double PulseAudioSinkShareSeconds = 0.010;
+constexpr double PipeWireSinkShareSeconds = 0.022;
 // The silence that starts a new stream, so that it plays and reports its timing before
 // the first request is placed on it; the requests then take it back from where they can.
 constexpr double PrimeSeconds = 0.050;
@@ -94,6 +96,7 @@ struct PulseOutput::Server {
     int wakeFd = -1;
     bool timedOut = false;
     int rate = FallbackRate;
+    bool pipeWire = false; // the server is PipeWire's PulseAudio interface
     std::string defaultSink;
 
     std::shared_ptr<Mixer> mixer;
@@ -116,7 +119,7 @@ struct PulseOutput::Server {
     // Before any stream has told: the sink's share the attributes ask for, the margin,
     // and the start.
     void GuessLatency() {
-        lastLatency = FramesOf(TargetSeconds - 2 * MinRequestSeconds + MarginSeconds, rate);
+        lastLatency = FramesOf(SinkShareSeconds() + MarginSeconds, rate);
         startLag = FramesOf(StartSeconds, rate);
         mixer->SetLatency(static_cast<int>(lastLatency + startLag));
     }
@@ -129,11 +132,16 @@ struct PulseOutput::Server {
     double heardAtClose = 0;
     bool everOpened = false;
 
+    double SinkShareSeconds() const {
+        return pipeWire ? PipeWireSinkShareSeconds : PulseAudioSinkShareSeconds;
+    }
+
     pa_buffer_attr Attributes() const {
         pa_buffer_attr attr{};
         attr.maxlength =
             static_cast<std::uint32_t>(FramesOf(2 * MostDepthSeconds, rate) * FrameBytes);
-        attr.tlength = static_cast<std::uint32_t>(FramesOf(TargetSeconds, rate) * FrameBytes);
+        attr.tlength = static_cast<std::uint32_t>(
+            FramesOf(2 * MinRequestSeconds + SinkShareSeconds(), rate) * FrameBytes);
         attr.prebuf = static_cast<std::uint32_t>(FramesOf(StartSeconds, rate) * FrameBytes);
         attr.minreq = static_cast<std::uint32_t>(FramesOf(MinRequestSeconds, rate) * FrameBytes);
         attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -154,6 +162,10 @@ struct PulseOutput::Server {
             server.rate = static_cast<int>(info->sample_spec.rate);
         if (info && info->default_sink_name)
             server.defaultSink = info->default_sink_name;
+        // pipewire-pulse names itself "PulseAudio (on PipeWire 0.3.65)".
+        server.pipeWire =
+            info && info->server_name &&
+            std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
         pa_threaded_mainloop_signal(server.loop, 0);
     }
     static void SinkInfo(pa_context*, const pa_sink_info* info, int, void* self) {
@@ -293,7 +305,9 @@ struct PulseOutput::Server {
             read += static_cast<double>(pa_timeval_age(&info->timestamp)) * rate / 1e6;
         // The reported index lags the sink's reads between reports; the sink never holds
         // more than its configured latency past what is heard.
-        read = std::max(read, heard + static_cast<double>(info->configured_sink_usec) * rate / 1e6);
+        if (!pipeWire)
+            read = std::max(read,
+                            heard + static_cast<double>(info->configured_sink_usec) * rate / 1e6);
         read = std::clamp(read, heard, static_cast<double>(written));
         const auto firstReplaceable =
             static_cast<std::int64_t>(std::ceil(read)) + FramesOf(MarginSeconds, rate);
