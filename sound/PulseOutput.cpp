@@ -50,8 +50,9 @@ constexpr int FrameBytes = Channels * static_cast<int>(sizeof(float));
 
 // When a frame of the stream is heard, from the stream's reported playback time. Each
 // reading moves the estimate a fifth of the way, which smooths the interpolation's steps
-// without lagging a real change for long; a jump, or a reading while the stream does not
-// play (it has not started yet, or ran dry), is taken at once. Between readings the
+// (up to a quantum of a PipeWire graph) without lagging a real change for long; the first
+// reading of a stream, a jump, or a reading while the stream does not play (it has not
+// started yet, or ran dry), is taken at once. Between readings the
 // clock runs on at the nominal rate: a stream about to start is heard from then on.
 class StreamFrameClock : public FrameClock {
   public:
@@ -63,20 +64,23 @@ class StreamFrameClock : public FrameClock {
     // The stream's frame `frame` is heard at `t`; `playing`: whether it plays.
     void Observe(Clock::TimePoint t, double frame, bool playing) {
         const double error = frame - FrameAt(t);
-        const bool jump = !playing || std::fabs(error) > 0.005 * rate_;
+        const bool jump = fresh_ || !playing || std::fabs(error) > 0.030 * rate_;
         frame_ = jump ? frame : FrameAt(t) + error / 5;
         time_ = t;
+        fresh_ = !playing;
     }
     // Until a stream reports, frame `frame` is taken as heard at `t`.
     void Restart(Clock::TimePoint t, double frame) {
         frame_ = frame;
         time_ = t;
+        fresh_ = true;
     }
 
   private:
     int rate_;
     double frame_ = 0;
     Clock::TimePoint time_;
+    bool fresh_ = true;
 };
 
 std::int64_t FramesOf(double seconds, int rate) {
@@ -297,8 +301,13 @@ struct PulseOutput::Server {
         if (!timed || !info || pa_stream_get_time(stream, &played) < 0)
             return;
         const Clock::TimePoint now = std::chrono::steady_clock::now();
-        clock->Observe(now, static_cast<double>(origin) + static_cast<double>(played) * rate / 1e6,
-                       info->playing != 0);
+        // pipewire-pulse reports no sink latency: its read index is where the graph has
+        // taken a whole quantum, which then plays over the cycle, so what is heard lies
+        // half a quantum (its configured latency) behind it on average.
+        double playedSeconds = static_cast<double>(played) / 1e6;
+        if (pipeWire && info->sink_usec == 0)
+            playedSeconds -= static_cast<double>(info->configured_sink_usec) / 2e6;
+        clock->Observe(now, static_cast<double>(origin) + playedSeconds * rate, info->playing != 0);
         const double heard = clock->FrameAt(now);
         double read = static_cast<double>(origin + info->read_index / FrameBytes);
         if (info->playing)
