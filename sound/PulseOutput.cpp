@@ -317,7 +317,9 @@ struct PulseOutput::Server {
         if (!pipeWire)
             read = std::max(read,
                             heard + static_cast<double>(info->configured_sink_usec) * rate / 1e6);
-        read = std::clamp(read, heard, static_cast<double>(written));
+        // Never behind what is heard nor past what is written; a clock that ran on over a
+        // stream gone dry may put the heard frame past the written one.
+        read = std::min(std::max(read, heard), static_cast<double>(written));
         const auto firstReplaceable =
             static_cast<std::int64_t>(std::ceil(read)) + FramesOf(MarginSeconds, rate);
         if (!placing) {
@@ -446,9 +448,9 @@ bool PulseOutput::OpenStream() {
     bool opened = false;
     if (!server.stream && pa_context_get_state(server.context) == PA_CONTEXT_READY) {
         server.Open();
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(server.rate),
-                                  Channels};
-        server.stream = pa_stream_new(server.context, "Morse code", &spec, nullptr);
+        const pa_sample_spec streamFormat{PA_SAMPLE_FLOAT32NE,
+                                          static_cast<std::uint32_t>(server.rate), Channels};
+        server.stream = pa_stream_new(server.context, "Morse code", &streamFormat, nullptr);
         if (server.stream) {
             pa_stream_set_state_callback(server.stream, Server::StreamChanged, &server);
             pa_stream_set_write_callback(server.stream, Server::Requested, &server);
