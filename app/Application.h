@@ -2,6 +2,9 @@
 
 #include "sound/SoundDevice.h"
 
+class SettingsModel;
+class TSettingsForm;
+
 // Starts Sindrel: creates the four windows in their fixed order and runs the event
 // loop until the program ends. Returns the exit status.
 int RunSindrel(int argc, char* argv[]);
@@ -10,6 +13,11 @@ int RunSindrel(int argc, char* argv[]);
 // globals, the main window opening the sound output with `sound`; RunSindrel calls it,
 // tests too.
 void CreateForms(const SoundDevice::Options& sound = {});
+// Makes the Settings window on the program's settings, as start-up does: tied to the main
+// window, then loading Settings.dat.
+TSettingsForm* CreateSettingsForm();
+// The live settings the windows share, from CreateForms to DestroyForms.
+SettingsModel& ProgramSettings();
 // Destroys the windows, and with the main window the sound output, and clears their
 // globals.
 void DestroyForms();

@@ -3,8 +3,6 @@
 #include "TAboutForm.h"
 #include "TChartForm.h"
 #include "TextLoad.h"
-#include "engine/CodeImage.h"
-#include "engine/InputText.h"
 #include "files/MetafileHelperProcess.h"
 #include "files/PictureFiles.h"
 #include "files/PictureSignature.h"
@@ -27,8 +25,9 @@
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(const SoundDevice::Options& sound, QWidget* parent)
-    : QWidget(parent), soundOptions_(sound) {
+TMainForm::TMainForm(const SettingsModel& settings, const SoundDevice::Options& sound,
+                     QWidget* parent)
+    : QWidget(parent), soundOptions_(sound), run_(*this, settings) {
     SetUpLayout();
     playedText_.emplace(*RichEdit2);
     connect(GoBtn, &TButton::OnClick, this, &TMainForm::GoBtnClick);
@@ -160,7 +159,7 @@ void TMainForm::StartMetafileLoad(PictureFileContent content, MetafileKind kind)
             [this, content = std::move(content), kind](const QByteArray& answer) {
                 metafileJob_.release()->deleteLater();
                 LoadImageBtn->setEnabled(true);
-                GoBtn->setEnabled(runState_ == RunState::Idle);
+                GoBtn->setEnabled(run_.State() == RunState::Idle);
                 try {
                     ShowLoadedPicture(GraphicFromMetafileAnswer(content, kind, answer));
                 } catch (const FrameworkError& error) {
@@ -171,7 +170,7 @@ void TMainForm::StartMetafileLoad(PictureFileContent content, MetafileKind kind)
 
 void TMainForm::ShowLoadedPicture(std::unique_ptr<Graphic> graphic) {
     // Bars a run keyed before the load belong to the picture being replaced.
-    RunStep(&TMainForm::ShowAllHeard);
+    run_.ShowEverythingHeard();
     Image1->SetGraphic(std::move(graphic));
     // The picture is seen whole: the display takes its size, and the scroll box scrolls
     // over a picture larger than the view, whatever the auto-size.

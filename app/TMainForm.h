@@ -1,17 +1,12 @@
 #pragma once
 
+#include "PlaybackRun.h"
 #include "PlayedTextBox.h"
-#include "engine/CodeImage.h"
-#include "engine/KeyingTimeline.h"
-#include "engine/LetterKeying.h"
 #include "files/PictureFiles.h"
 #include "platform/TFileDialog.h"
-#include "settings/SettingsHost.h"
 #include "sound/SoundDevice.h"
 
 #include <QWidget>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,37 +16,31 @@ class QLabel;
 class TextLoad;
 class QPlainTextEdit;
 class QScrollArea;
+class SettingsModel;
 class TButton;
 class ToneOutput;
 class TImage;
 class TStatusBar;
 
 // The main window: the input and output boxes, the code image, the run buttons and the
-// status bar. Its handlers play the input text as Morse code.
-//
-// A run is a state machine driven by one timer: each timer call takes the keying steps
-// that happen at that moment (bars, a tone sent to the output with its time on the
-// run's schedule) and starts the timer for the end of the next timed step. No handler
-// waits, so Go, Stop, Pause, Resume and Exit take effect the moment they are pressed,
-// and side windows opened during a run let it play on.
-class TMainForm : public QWidget, public SettingsHost {
+// status bar. It shows the playback run, which plays the input text as Morse code, and
+// forwards Go, Stop and Pause to it; no handler waits, so each takes effect the moment it
+// is pressed, and side windows opened during a run let it play on.
+class TMainForm : public QWidget, private PlaybackView {
     Q_OBJECT
   public:
-    // `sound`: how the sound output is opened at start-up.
-    explicit TMainForm(const SoundDevice::Options& sound = {}, QWidget* parent = nullptr);
+    // `settings`: the live settings the run reads; `sound`: how the sound output is
+    // opened at start-up.
+    explicit TMainForm(const SettingsModel& settings, const SoundDevice::Options& sound = {},
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Starts keying one character, with the settings of the moment: its steps follow
-    // one another on the run's timer.
-    void PlayLetter(char32_t letter);
-    // Sends the tone at `pitch` Hz for `duration` ms to the output, to start at `at` on
-    // the run's schedule (none: at once), unless sound is unavailable.
-    void PlayTone(int pitch, int duration, std::optional<ScheduledTime> at);
-    // The pitch preview: at once, on the preview's own voice.
-    void PreviewTone(int pitch, int duration) override;
-    // Paints a bar `width` pixels wide, a line high, at the drawing cursor and moves the
-    // cursor past it.
-    void DrawSymbol(int width, Colour colour);
+    // A character keyed on its own, and a bar painted at the drawing cursor (see
+    // PlaybackRun).
+    void PlayLetter(char32_t letter) { run_.PlayLetter(letter); }
+    void DrawSymbol(int width, Colour colour) { run_.DrawSymbol(width, colour); }
+    // The pitch preview: `pitch` Hz for `duration` ms, at once, on the preview's own voice.
+    void PreviewTone(int pitch, int duration);
 
     // Presses Stop, ends the event loop, closes the tone layer and minimises the
     // window: the end of the program, by Exit or by closing the window. Only the first
@@ -60,9 +49,10 @@ class TMainForm : public QWidget, public SettingsHost {
     void ExitBtnClick() { ShutDown(); }
     void SettingsBtnClick();
 
-    // SettingsHost
-    QString ProgramFolder() const override;
-    void ShowSpeedText(const QString& text) override;
+    // The program folder, ending in "/": where Settings.dat and the tone folder lie.
+    QString ProgramFolder() const;
+    // Shows the speed text ("Speed: 21 wpm") in the status bar.
+    void ShowSpeedText(const QString& text);
 
     // Opens the sound device and loads the tone sample; a failure is reported and the
     // program runs silently. Without any sound output the report names the sound
@@ -147,51 +137,20 @@ class TMainForm : public QWidget, public SettingsHost {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    enum class RunState { Idle, Playing, Paused };
-    // What the run's timer does when it fires.
-    using Step = void (TMainForm::*)();
+    // PlaybackView
+    std::shared_ptr<const std::u32string> InputText() override;
+    RunTone Tone() override;
+    void ShowState(RunState state) override;
+    void ShowStatus(const QString& text, bool progress) override;
+    void ClearPlayedText() override;
+    void ShowPlayedText(const std::shared_ptr<const std::u32string>& text, size_t count) override;
+    void FlushPlayedText() override;
+    void MovePlayedCaretToEnd() override;
+    void StartCodeImage(int width, const RowLayout& layout, Colour canvas) override;
+    void PaintBar(int x, int y, int width, int height, Colour colour) override;
+    bool AdvanceCodeCursor(const RunWidths& widths) override;
+    void WrapCodeRow(const RowLayout& layout, Colour canvas) override;
 
-    // Keys the current letter's steps from the next one on until a timed one.
-    void ContinueLetter();
-    // Sends the tones of `steps` from `first` on, the first at `at` and each later one
-    // at its own time, so that the output has them before they are due; without a
-    // time, only the first tone. Returns the step after the last one sent for.
-    size_t SendTones(const std::vector<KeyingStep>& steps, size_t first,
-                     std::optional<ScheduledTime> at);
-    // Sends the current letter's tones from its next step on, unless they have been.
-    void SendLetterTones();
-    // The tones of the next letter, to start at `start`, read as the text and settings
-    // stand now, go to the output ahead of their time; the letter is read again at its
-    // own moment, and what an edit meanwhile changed is sent again then.
-    void SendNextLetterAhead(const ScheduledTime& start);
-    // After the letter's steps: the letter pause, or nothing outside a run.
-    void LetterKeyed();
-    // After the letter pause: the cursor moves on, the text is read again and the next
-    // letter starts, or the run ends.
-    void NextLetter();
-    void StartRun();
-    void StartLetter();
-    void FinishRun();
-    // Ends a run (or a letter keyed on its own) at once: its timer, its sounding tone
-    // and the letter in progress.
-    void HaltRun();
-    // Calls `step` when the timeline reaches `deadline`.
-    void StepAt(Clock::TimePoint deadline, Step step);
-    // Runs `step`; an error ends the run through the error boxes.
-    void RunStep(Step step);
-    // Shows `show` (a bar, the played text, a progress text) when the run's current
-    // moment reaches the sound output, after what waits already; at once when nothing
-    // waits and the moment is heard by now.
-    void ShowWhenHeard(std::function<void()> show);
-    // Shows what is heard by now and waits for the rest.
-    void ShowHeard();
-    // Shows everything still waiting, at once: the picture is whole whenever the run
-    // does not play.
-    void ShowAllHeard();
-    Clock::TimePoint HeardAt(const std::optional<ScheduledTime>& at) const;
-    void SoundTone(int voice, int pitch, int duration, std::optional<ScheduledTime> at);
-    // The input box's text as the run walks it; rebuilt only after the text changed.
-    std::shared_ptr<const std::u32string> InputText();
     // Loads a metafile as a job: the helper draws it while the window goes on.
     void StartMetafileLoad(PictureFileContent content, MetafileKind kind);
     void ShowLoadedPicture(std::unique_ptr<Graphic> graphic);
@@ -201,39 +160,7 @@ class TMainForm : public QWidget, public SettingsHost {
 
     SoundDevice::Options soundOptions_;
     std::unique_ptr<ToneOutput> output_;
-    KeyingTimeline timeline_;
-    RunState runState_ = RunState::Idle;
     bool shuttingDown_ = false;
-    // The run's timer, and what it does when it fires; while paused, the time that was
-    // left of the step in progress.
-    ClockTimer runTimer_;
-    Step pendingStep_ = nullptr;
-    Clock::Duration pausedLeft_{};
-    // What the run has keyed but the output has not yet played, and the timer that
-    // shows it when it does.
-    struct Heard {
-        std::optional<ScheduledTime> at;
-        std::function<void()> show;
-    };
-    std::deque<Heard> heard_;
-    ClockTimer heardTimer_;
-    // The letter being keyed, its next step, and the step before which its tones have
-    // been sent. With a schedule, all of a letter's tones go to the output at its start,
-    // as its settings are read only then.
-    std::vector<KeyingStep> letterSteps_;
-    size_t nextStep_ = 0;
-    size_t tonesSent_ = 0;
-    // The next letter's steps as sent ahead, and when it starts.
-    struct SentAhead {
-        std::vector<KeyingStep> steps;
-        ScheduledTime start;
-    };
-    std::optional<SentAhead> sentAhead_;
-    // What a run reads at Go, and where it is.
-    std::shared_ptr<const std::u32string> runText_;
-    size_t position_ = 0;
-    int letterPause_ = 0;
-    RunWidths widths_{};
     std::shared_ptr<const std::u32string> inputText_;
     bool inputChanged_ = true;
     // The text file being loaded into the input box, if any.
@@ -243,6 +170,7 @@ class TMainForm : public QWidget, public SettingsHost {
     std::unique_ptr<QLabel> dirLabel_;
     // The metafile load in progress, if any.
     std::unique_ptr<MetafileHelperJob> metafileJob_;
+    PlaybackRun run_;
 };
 
 // The folder under the program folder that holds the tone sample.

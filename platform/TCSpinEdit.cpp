@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
+#include <optional>
 
 TCSpinEdit::TCSpinEdit(int value, int maxValue, int increment, QWidget* parent)
     : QAbstractSpinBox(parent), maxValue_(maxValue), increment_(increment) {
@@ -19,13 +20,25 @@ void TCSpinEdit::SetText(const QString& text) {
     lineEdit()->setText(text);
 }
 
-int TCSpinEdit::Value() {
+namespace {
+
+std::optional<int> NumberIn(const QString& text) {
     bool ok = false;
-    const int value = Text().trimmed().toInt(&ok);
-    if (ok)
-        return value;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+int TCSpinEdit::Value() {
+    if (const std::optional<int> value = NumberIn(Text()))
+        return *value;
     SetText(QStringLiteral("1"));
     return 1;
+}
+
+int TCSpinEdit::ShownValue() const {
+    return NumberIn(Text()).value_or(1);
 }
 
 void TCSpinEdit::SetValue(int value) {

@@ -15,6 +15,8 @@ class TCSpinEdit : public QAbstractSpinBox {
     TCSpinEdit(int value, int maxValue, int increment, QWidget* parent = nullptr);
 
     int Value();
+    // The number Value() reads, without replacing text that is not one: that reads as 1.
+    int ShownValue() const;
     void SetValue(int value);
     int MinValue() const { return 1; }
     int MaxValue() const { return maxValue_; }

@@ -1,6 +1,6 @@
 #include "TSettingsForm.h"
 
-#include "SettingsHost.h"
+#include "SettingsModel.h"
 #include "SettingsStore.h"
 #include "SpeedPresets.h"
 #include "platform/AccessibleNames.h"
@@ -46,7 +46,8 @@ void NarrowToFit(QLabel& label) {
 
 } // namespace
 
-TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+TSettingsForm::TSettingsForm(SettingsModel& settings, const QString& programFolder, QWidget* parent)
+    : QDialog(parent), settings_(settings), programFolder_(programFolder) {
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -107,8 +108,14 @@ TSettingsForm::TSettingsForm(SettingsHost& host, QWidget* parent) : QDialog(pare
 
     SetDurationsLocked(true);
     SetTabOrder();
+    // A new window starts from the initial settings, which its controls show.
+    for (const SettingRow& row : SettingsTable)
+        settings_.Set(row.setting, ControlValue(row.setting));
+    connect(&settings_, &SettingsModel::Changed, this, [this](Setting setting) {
+        if (!takingControlValue_)
+            ShowSetting(setting);
+    });
     ConnectHandlers();
-    LoadSettings();
     InstallFormKeys(*this);
     CentreOnScreenWhenShown(*this);
 }
@@ -159,11 +166,15 @@ void TSettingsForm::AddSettingControls() {
         switch (row.kind) {
         case SettingKind::PresetList:
             control = AddPresetList(group, row);
+            connect(qobject_cast<QComboBox*>(control), &QComboBox::currentIndexChanged, this,
+                    [this, setting = row.setting] { TakeControlValue(setting); });
             break;
         case SettingKind::NumberBox:
             // The sound page's boxes are wider and further left than the image page's.
             control = line == 0 ? AddNumberRow(group, top, 184, 73, row)
                                 : AddNumberRow(group, top, 208, 65, row);
+            connect(qobject_cast<TCSpinEdit*>(control), &TCSpinEdit::OnChange, this,
+                    [this, setting = row.setting] { TakeControlValue(setting); });
             break;
         case SettingKind::ColourSwatch:
             control = AddColourRow(group, top, row, buttons_[static_cast<size_t>(i)]);
@@ -233,39 +244,13 @@ void TSettingsForm::FillImage(int startX, int startY, Colour colour, TImage& ima
     const QString colourText = AccessibleColourText(ColourOf(image));
     image.SetAccessibleValue(colourText);
     image.setAccessibleDescription(colourText);
+    for (const SettingRow& row : SettingsTable)
+        if (row.kind == SettingKind::ColourSwatch && Swatch(row.setting) == &image)
+            TakeControlValue(row.setting);
 }
 
 Colour TSettingsForm::ColourOf(const TImage& swatch) {
     return swatch.Pixel(1, 1);
-}
-
-StoredSettings TSettingsForm::Values() const {
-    StoredSettings values;
-    for (const SettingRow& row : SettingsTable)
-        values[row.setting] = SettingValue(row.setting);
-    return values;
-}
-
-KeyingValues TSettingsForm::Keying() const {
-    return KeyingOf(Values());
-}
-
-RunWidths TSettingsForm::Widths() const {
-    RunWidths widths;
-    widths.symbolSpace = SettingValue(Setting::SymbolSpace);
-    widths.dotWidth = SettingValue(Setting::DotWidth);
-    widths.dashWidth = SettingValue(Setting::DashWidth);
-    widths.dotDashSpace = SettingValue(Setting::DotDashSpace);
-    return widths;
-}
-
-RowLayout TSettingsForm::Layout() const {
-    RowLayout layout;
-    layout.topIndent = SettingValue(Setting::TopIndent);
-    layout.leftIndent = SettingValue(Setting::LeftIndent);
-    layout.lineHeight = SettingValue(Setting::LineHeight);
-    layout.rowSpace = SettingValue(Setting::RowSpace);
-    return layout;
 }
 
 std::array<TCSpinEdit*, 5> TSettingsForm::DurationBoxes() const {
@@ -293,13 +278,16 @@ void TSettingsForm::WPMBoxChange() {
         const std::array<int, 5> durations = {preset.dotLength, preset.dashLength,
                                               preset.dotDashPause, preset.spacePause,
                                               preset.letterPause};
+        const std::array<Setting, 5> durationSettings = {Setting::DotLength, Setting::DashLength,
+                                                         Setting::DotDashPause, Setting::SpacePause,
+                                                         Setting::LetterPause};
         for (size_t i = 0; i < durations.size(); ++i)
-            DurationBoxes()[i]->SetValue(durations[i]);
+            SetSetting(durationSettings[i], durations[i]);
     } else if (index == CustomPresetIndex) {
         SetDurationsLocked(false);
     }
     if (const QString speed = SpeedTextOf(index); !speed.isEmpty())
-        host_.ShowSpeedText(speed);
+        emit SpeedShown(speed);
 }
 
 void TSettingsForm::DefaultBtn1Click() {
@@ -318,6 +306,13 @@ void TSettingsForm::RestoreDefaults(int storeLine) {
 }
 
 void TSettingsForm::SetSetting(Setting setting, int value) {
+    settings_.Set(setting, value);
+    // Shown even when the model held it already: a box's text becomes the number.
+    ShowSetting(setting);
+}
+
+void TSettingsForm::ShowSetting(Setting setting) {
+    const int value = settings_.Value(setting);
     switch (RowOf(setting).kind) {
     case SettingKind::PresetList:
         WPMBox->setCurrentIndex(value);
@@ -331,12 +326,18 @@ void TSettingsForm::SetSetting(Setting setting, int value) {
     }
 }
 
-int TSettingsForm::SettingValue(Setting setting) const {
+void TSettingsForm::TakeControlValue(Setting setting) {
+    takingControlValue_ = true;
+    settings_.Set(setting, ControlValue(setting));
+    takingControlValue_ = false;
+}
+
+int TSettingsForm::ControlValue(Setting setting) const {
     switch (RowOf(setting).kind) {
     case SettingKind::PresetList:
         return WPMBox->currentIndex();
     case SettingKind::NumberBox:
-        return Box(setting)->Value();
+        return Box(setting)->ShownValue();
     case SettingKind::ColourSwatch:
         break;
     }
@@ -346,7 +347,7 @@ int TSettingsForm::SettingValue(Setting setting) const {
 void TSettingsForm::PitchEditChange() {
     if (PitchEdit->Text().isEmpty())
         return;
-    host_.PreviewTone(PitchEdit->Value(), 120);
+    emit PreviewRequested(PitchEdit->Value(), 120);
 }
 
 void TSettingsForm::ChooseColour(TImage& swatch) {
@@ -360,7 +361,7 @@ void TSettingsForm::ChooseColour(TImage& swatch) {
 // ---- Settings.dat -----------------------------------------------------------
 
 QString TSettingsForm::StorePath() const {
-    return host_.ProgramFolder() + QStringLiteral("Settings.dat");
+    return programFolder_ + QStringLiteral("Settings.dat");
 }
 
 void TSettingsForm::LoadSettings() {
@@ -381,7 +382,7 @@ void TSettingsForm::LoadSettings() {
     // an item in the list changes it.
     if (loaded.read > 0)
         if (const QString speed = SpeedTextOf(WPMBox->currentIndex()); !speed.isEmpty())
-            host_.ShowSpeedText(speed);
+            emit SpeedShown(speed);
 }
 
 void TSettingsForm::SaveSettingsBtnClick() {
@@ -412,7 +413,7 @@ void TSettingsForm::SaveSettingsBtnClick() {
     }
     const QString notSaved = QStringLiteral(
         "Settings were not saved. Please make sure the disk is not write protected.");
-    const std::string text = FormatSettingsStore(Values());
+    const std::string text = FormatSettingsStore(settings_.Values());
     // The new store replaces the old one only once it is complete and on the disk: a
     // failed save (a full disk) leaves the old store as it was.
     if (ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))) !=

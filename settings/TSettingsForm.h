@@ -1,8 +1,6 @@
 #pragma once
 
-#include "SettingsStore.h"
-#include "engine/CodeImage.h"
-#include "engine/LetterKeying.h"
+#include "SettingsTable.h"
 #include "platform/Colour.h"
 
 #include <QDialog>
@@ -14,16 +12,19 @@ class QTabWidget;
 class TButton;
 class TCSpinEdit;
 class TImage;
-class SettingsHost;
+class SettingsModel;
 
-// The Settings window. Its controls are the twenty live settings: every part of the
-// program reads them here at the moment of use.
+// The Settings window: the view of the twenty live settings. Every keystroke, spin, pick
+// and colour changes the model at once, and the window shows what the model holds.
 class TSettingsForm : public QDialog {
     Q_OBJECT
   public:
-    // Builds the window with the initial settings, then loads Settings.dat from the
-    // host's program folder.
-    explicit TSettingsForm(SettingsHost& host, QWidget* parent = nullptr);
+    // Builds the window and sets `settings` to the initial settings; `programFolder`
+    // (ending in "/") holds Settings.dat. LoadSettings reads it.
+    TSettingsForm(SettingsModel& settings, const QString& programFolder, QWidget* parent = nullptr);
+
+    // Loads Settings.dat, as start-up does once the window is connected.
+    void LoadSettings();
 
     // Handlers.
     void WPMBoxChange();
@@ -36,23 +37,18 @@ class TSettingsForm : public QDialog {
     void DashBtnClick() { ChooseColour(*DashImage); }
     void SpaceBtnClick() { ChooseColour(*SpaceImage); }
 
-    // The settings of the moment, read from the controls. A number box whose text is not
-    // a whole number reads as 1 (see TCSpinEdit::Value).
-    StoredSettings Values() const;
-    int SettingValue(Setting setting) const;
-    // What keying one character reads.
-    KeyingValues Keying() const;
-    // The widths a run reads at its start.
-    RunWidths Widths() const;
-    // The rows' positions on the code image.
-    RowLayout Layout() const;
-    Colour CanvasColour() const { return SettingValue(Setting::CanvasColour); }
-
     // Paints every pixel of `image` from (startX, startY) to its right and bottom edges.
     void FillImage(int startX, int startY, Colour colour, TImage& image);
     // The colour of a swatch: its pixel at column 1, row 1.
     static Colour ColourOf(const TImage& swatch);
 
+  signals:
+    // The pitch box changed to `pitch` Hz: the tone is previewed for `duration` ms.
+    void PreviewRequested(int pitch, int duration);
+    // A speed was picked or loaded: its text ("Speed: 21 wpm") for the status bar.
+    void SpeedShown(const QString& text);
+
+  public:
     TButton* OKBtn;
     QTabWidget* PageControl1;
     TButton* SaveSettingsBtn;
@@ -99,6 +95,14 @@ class TSettingsForm : public QDialog {
     TImage* AddColourRow(QWidget* group, int top, const SettingRow& row, TButton*& button);
     TCSpinEdit* Box(Setting setting) const;
     TImage* Swatch(Setting setting) const;
+    // What the setting's control shows: a box's text as a number (1 when it is not one),
+    // the list's index, the swatch's colour.
+    int ControlValue(Setting setting) const;
+    // The model takes what the control shows, as the user changed it.
+    void TakeControlValue(Setting setting);
+    // The control shows what the model holds.
+    void ShowSetting(Setting setting);
+    // Sets the model's value and shows it.
     void SetSetting(Setting setting, int value);
     // Sets the settings of store line `storeLine` that their page's Default button restores.
     void RestoreDefaults(int storeLine);
@@ -109,9 +113,11 @@ class TSettingsForm : public QDialog {
     void SetDurationsLocked(bool locked);
     void ChooseColour(TImage& swatch);
     QString StorePath() const;
-    void LoadSettings();
 
-    SettingsHost& host_;
+    SettingsModel& settings_;
+    QString programFolder_;
+    // Set while a control's change goes into the model: the control already shows it.
+    bool takingControlValue_ = false;
     // Every setting's control, and each colour's button, in the table's order.
     std::array<QWidget*, SettingCount> controls_{};
     std::array<TButton*, SettingCount> buttons_{};

@@ -43,6 +43,13 @@ bool ToneOutput::PlaySoundSlot(int voice, std::uint32_t flags, std::optional<Sch
     return !buffer || buffer->Play(flags, at, length);
 }
 
+void ToneOutput::SoundTone(int voice, int pitch, Clock::Duration length,
+                           std::optional<ScheduledTime> at) {
+    SetSoundVolume(voice, 100);
+    SetSoundFrequency(voice, static_cast<std::uint32_t>(pitch));
+    PlaySoundSlot(voice, 0, at, length);
+}
+
 bool ToneOutput::SetSoundVolume(int voice, std::int32_t percent) {
     SoundBuffer* buffer = Voice(voice);
     const long long hundredths = 30LL * percent - 3000;

@@ -35,6 +35,11 @@ class ToneOutput {
     bool PlaySoundSlot(int voice, std::uint32_t flags,
                        std::optional<ScheduledTime> at = std::nullopt,
                        std::optional<Clock::Duration> length = std::nullopt);
+    // A tone: the voice at full volume, at `pitch` Hz, for `length` from `at` on its
+    // schedule (none: at once). The stop goes with the start, so the output keeps the
+    // tone's length exactly, whatever the caller does when the tone should end.
+    void SoundTone(int voice, int pitch, Clock::Duration length,
+                   std::optional<ScheduledTime> at = std::nullopt);
     // Volume, 30 × percent − 3000 hundredths of a decibel; true on success.
     bool SetSoundVolume(int voice, std::int32_t percent);
     // Playback rate in Hz (0: the sample's own rate); true on success.

@@ -4,12 +4,14 @@
 #include "support/OtherGraphic.h"
 #include "support/RecordingSoundBuffer.h"
 
+#include "app/Application.h"
 #include "app/TMainForm.h"
 #include "engine/CodeImage.h"
 #include "platform/TButton.h"
 #include "platform/TCSpinEdit.h"
 #include "platform/TImage.h"
 #include "platform/TStatusBar.h"
+#include "settings/SettingsModel.h"
 #include "settings/TSettingsForm.h"
 
 #include <QPlainTextEdit>
@@ -508,7 +510,7 @@ TEST_F(RunTest, ThePictureShowsEachLetterWhenTheOutputPlaysIt) {
     const auto painted = [] {
         int columns = 0;
         for (int x = 0; x < MainForm->Image1->width(); ++x)
-            columns += MainForm->Image1->Pixel(x, CursorY) != SettingsForm->CanvasColour();
+            columns += MainForm->Image1->Pixel(x, CursorY) != ProgramSettings().CanvasColour();
         return columns;
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "support/FilePermissions.h"
 #include "support/RecordingSoundBuffer.h"
 
+#include "app/Application.h"
 #include "app/TMainForm.h"
 #include "platform/TButton.h"
 #include "platform/TCSpinEdit.h"
@@ -154,7 +155,7 @@ TEST_F(StoreTest, AStoredPitchOtherThanTheShownOnePreviewsOnceAtStartUp) {
         const auto preview = InstallRecordingPreview();
         delete SettingsForm;
         QDir::setCurrent(folder.path());
-        SettingsForm = new TSettingsForm(*MainForm, MainForm);
+        SettingsForm = CreateSettingsForm();
         QDir::setCurrent(startFolder);
         EXPECT_EQ(preview->requests.size(), previews);
         for (const auto& request : preview->requests)
