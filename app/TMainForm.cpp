@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -97,7 +98,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::LoadTextBtnClick() {
     if (!OpenDialog1.Execute())
         return;
-    textLoad_.reset();
+    EndTextLoad();
     textLoad_ = std::make_unique<TextLoad>(*RichEdit1, OpenDialog1.FileName);
     connect(textLoad_.get(), &TextLoad::Loaded, this,
             [this](std::shared_ptr<const std::u32string> input) {
@@ -105,17 +106,25 @@ void TMainForm::LoadTextBtnClick() {
                 inputText_ = std::move(input);
                 inputChanged_ = false;
                 RichEdit1Change();
+                SaveWaitingText();
             });
-    connect(textLoad_.get(), &TextLoad::Failed, this,
-            [](const QString& message) { Dialogs().ShowException(message); });
+    connect(textLoad_.get(), &TextLoad::Failed, this, [this](const QString& message) {
+        Dialogs().ShowException(message);
+        SaveWaitingText();
+    });
 }
 
 bool TMainForm::LoadingText() const {
     return textLoad_ && textLoad_->Busy();
 }
 
-void TMainForm::ClearTextBtnClick() {
+void TMainForm::EndTextLoad() {
     textLoad_.reset();
+    SaveWaitingText();
+}
+
+void TMainForm::ClearTextBtnClick() {
+    EndTextLoad();
     RichEdit1->clear();
     RichEdit2->clear();
 }
@@ -125,7 +134,22 @@ void TMainForm::SaveTextBtnClick() {
         return;
     if (textLoad_)
         textLoad_->Finish();
+    // While the file is still being read, the box is saved as the load leaves it.
+    if (LoadingText()) {
+        waitingSaves_.push_back(SaveDialog1.FileName);
+        return;
+    }
     WriteTextFile(SaveDialog1.FileName, RichEdit1->toPlainText());
+}
+
+void TMainForm::SaveWaitingText() {
+    for (const QString& path : std::exchange(waitingSaves_, {})) {
+        try {
+            WriteTextFile(path, RichEdit1->toPlainText());
+        } catch (const FrameworkError& error) {
+            Dialogs().ShowException(error.Message());
+        }
+    }
 }
 
 void TMainForm::SaveImageBtnClick() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MetafileHelperJob;
 class QLabel;
@@ -72,8 +73,9 @@ class TMainForm : public QWidget, private PlaybackView {
 
     // Text and picture files. They raise FrameworkError on failure, which their button
     // shows in the standard exception box. Load Text File reads the file in the
-    // background and shows a failure in the same box when the read ends; a new load, Clear
-    // Text Boxes and Save Input Text end or complete a load under way.
+    // background and shows a failure in the same box when the read ends; a new load and
+    // Clear Text Boxes end a load under way, and Save Input Text completes it: at once
+    // when the file has been read, otherwise the box is saved when the read ends.
     void LoadTextBtnClick();
     // Whether a text file is still being loaded into the input box.
     bool LoadingText() const;
@@ -151,6 +153,10 @@ class TMainForm : public QWidget, private PlaybackView {
     bool AdvanceCodeCursor(const RunWidths& widths) override;
     void WrapCodeRow(const RowLayout& layout, Colour canvas) override;
 
+    // Ends a text load under way; a save waiting for it takes the box as it stands.
+    void EndTextLoad();
+    // Writes the box to the files Save Input Text chose while a load was still reading.
+    void SaveWaitingText();
     // Loads a metafile as a job: the helper draws it while the window goes on.
     void StartMetafileLoad(PictureFileContent content, MetafileKind kind);
     void ShowLoadedPicture(std::unique_ptr<Graphic> graphic);
@@ -165,6 +171,7 @@ class TMainForm : public QWidget, private PlaybackView {
     bool inputChanged_ = true;
     // The text file being loaded into the input box, if any.
     std::unique_ptr<TextLoad> textLoad_;
+    std::vector<QString> waitingSaves_;
     std::optional<PlayedTextBox> playedText_;
     int codeRows_ = 0;
     std::unique_ptr<QLabel> dirLabel_;

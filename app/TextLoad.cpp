@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,26 +21,44 @@ constexpr qint64 SliceBudgetMs = 10;
 
 } // namespace
 
-TextLoad::TextLoad(QPlainTextEdit& box, const QString& path) : box_(box) {
+struct TextLoad::Reading {
+    std::mutex mutex;
+    // Told when the text is ready; none once the load has ended.
+    TextLoad* load = nullptr;
+    Prepared prepared;
+    bool done = false;
+};
+
+TextLoad::TextLoad(QPlainTextEdit& box, const QString& path)
+    : box_(box), reading_(std::make_shared<Reading>()) {
+    reading_->load = this;
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, [this] { InsertSlices(false); });
-    reader_ = std::thread([this, path] {
+    std::thread([reading = reading_, path] {
+        Prepared prepared;
         try {
-            prepared_.text = BoxPlainText(ReadTextFile(path));
-            prepared_.wrapAnywhere = HasLongUnbrokenRun(prepared_.text);
-            prepared_.input = std::make_shared<const std::u32string>(InputTextOf(prepared_.text));
+            prepared.text = BoxPlainText(ReadTextFile(path));
+            prepared.wrapAnywhere = HasLongUnbrokenRun(prepared.text);
+            prepared.input = std::make_shared<const std::u32string>(InputTextOf(prepared.text));
         } catch (const FrameworkError& error) {
-            prepared_ = {};
-            prepared_.error = error.Message();
+            prepared = {};
+            prepared.error = error.Message();
         }
-        // Runs on the window thread; dropped if the load is destroyed first.
-        QMetaObject::invokeMethod(this, &TextLoad::Received, Qt::QueuedConnection);
-    });
+        const std::lock_guard lock(reading->mutex);
+        reading->prepared = std::move(prepared);
+        reading->done = true;
+        // Runs on the window thread. The load cannot go while the call is posted, and a
+        // call posted to a load destroyed before it runs is dropped with it.
+        if (reading->load)
+            QMetaObject::invokeMethod(reading->load, &TextLoad::Received, Qt::QueuedConnection);
+    }).detach();
 }
 
 TextLoad::~TextLoad() {
-    if (reader_.joinable())
-        reader_.join();
+    {
+        const std::lock_guard lock(reading_->mutex);
+        reading_->load = nullptr;
+    }
     // The box holds part of the text: it has changed, and those who watch it must know.
     if (Release())
         emit box_.textChanged();
@@ -47,19 +67,23 @@ TextLoad::~TextLoad() {
 void TextLoad::Finish() {
     if (!busy_)
         return;
-    if (!inserting_) {
-        reader_.join();
+    finishing_ = true;
+    if (!inserting_)
         Received();
-    }
-    if (busy_)
+    if (inserting_)
         InsertSlices(true);
 }
 
 void TextLoad::Received() {
-    if (reader_.joinable())
-        reader_.join();
     if (!busy_ || inserting_)
         return;
+    {
+        const std::lock_guard lock(reading_->mutex);
+        if (!reading_->done)
+            return;
+        prepared_ = std::move(reading_->prepared);
+        reading_->prepared = {};
+    }
     if (prepared_.error) {
         busy_ = false;
         emit Failed(*prepared_.error);
@@ -74,7 +98,10 @@ void TextLoad::Received() {
     // As setting the whole text would: no undo history, the old text gone.
     box_.document()->setUndoRedoEnabled(false);
     box_.clear();
-    slices_.start();
+    if (finishing_)
+        InsertSlices(true);
+    else
+        slices_.start();
 }
 
 void TextLoad::InsertSlices(bool all) {

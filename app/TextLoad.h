@@ -6,28 +6,30 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 class QPlainTextEdit;
 
 // Loads a text file into the input box without holding up the window: the file is read
 // and decoded on a thread of its own, then the box takes the text a slice at a time
 // between window events. The box's old text stays until the file has been read; while
-// the new text goes in, the box is read-only and sends no change signals.
+// the new text goes in, the box is read-only and sends no change signals. The window
+// never waits for the reading thread: a load ended early lets it finish on its own.
 class TextLoad : public QObject {
     Q_OBJECT
 
   public:
     // Starts loading the text file at `path` into `box`.
     TextLoad(QPlainTextEdit& box, const QString& path);
-    // Ends a load still under way: the box keeps what it holds and is editable again.
+    // Ends a load still under way at once: the box keeps what it holds and is editable
+    // again, and what the reading thread still does is thrown away.
     ~TextLoad() override;
     TextLoad(const TextLoad&) = delete;
     TextLoad& operator=(const TextLoad&) = delete;
 
     // Whether the text is still being read or put into the box.
     bool Busy() const { return busy_; }
-    // Completes the load at once, for a command that needs the whole text now.
+    // Completes the load for a command that needs the whole text: at once when the file
+    // has been read, otherwise as soon as the reading thread hands it over.
     void Finish();
 
   signals:
@@ -45,6 +47,7 @@ class TextLoad : public QObject {
         std::shared_ptr<const std::u32string> input;
         std::optional<QString> error;
     };
+    struct Reading;
 
     void Received();
     void InsertSlices(bool all);
@@ -53,11 +56,13 @@ class TextLoad : public QObject {
     bool Release();
 
     QPlainTextEdit& box_;
-    std::thread reader_;
+    // Shared with the reading thread, which outlives the load when it is ended early.
+    std::shared_ptr<Reading> reading_;
     Prepared prepared_;
     QTimer slices_;
     qsizetype inserted_ = 0;
     bool busy_ = true;
+    bool finishing_ = false;
     bool inserting_ = false;
     bool wasReadOnly_ = false;
 };

@@ -536,6 +536,50 @@ TEST_F(FileTest, ALoadUnderWayEndsWithTheCommandThatNeedsTheBox) {
     }
 }
 
+TEST_F(FileTest, ASaveChosenWhileTheFileIsReadWritesTheBoxAsTheLoadLeavesIt) {
+    struct Case {
+        const char* name;
+        bool fileThere;
+        std::function<void()> after; // what follows Save in the same event
+        Bytes saved;
+        std::vector<ScriptedDialogs::Box> boxes;
+    };
+    const Bytes bytes = LargeText();
+    const Bytes whole = BoxPlainText(DecodeText(bytes)).toUtf8().replace("\n", "\r\n");
+    const std::vector<Case> cases = {
+        {"the load completes: the whole text", true, [] {}, whole, {}},
+        {"Clear ends the load: the box as it stood",
+         true,
+         [] { MainForm->ClearTextBtn->click(); },
+         "keep",
+         {}},
+        {"the read fails: the box as it was",
+         false,
+         [] {},
+         "keep",
+         {{"exception", "Cannot open file " + folder.filePath("gone.txt") + ".",
+           MsgDlgType::mtError}}},
+    };
+    const QString saved = folder.filePath("saved.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saved);
+        dialogs.boxes.clear();
+        MainForm->RichEdit1->setPlainText("keep");
+        dialogs.files = {c.fileThere ? Write("large.txt", bytes) : folder.filePath("gone.txt"),
+                         saved};
+        MainForm->LoadTextBtn->click();
+        MainForm->SaveTextBtn->click();
+        c.after();
+        WaitForTextLoad();
+        QFile file(saved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return file.exists(); }));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.saved);
+        EXPECT_EQ(dialogs.boxes, c.boxes);
+    }
+}
+
 TEST_F(FileTest, ClearingEmptiesBothBoxes) {
     MainForm->RichEdit1->setPlainText("abc");
     MainForm->RichEdit2->setPlainText("ab");
