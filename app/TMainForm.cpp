@@ -6,7 +6,6 @@
 #include "files/MetafileHelperProcess.h"
 #include "files/PictureFiles.h"
 #include "files/PictureSignature.h"
-#include "files/TextFiles.h"
 #include "platform/DialogService.h"
 #include "platform/FrameworkError.h"
 #include "platform/TButton.h"
@@ -43,6 +42,8 @@ TMainForm::TMainForm(const SettingsModel& settings, const SoundDevice::Options& 
     connect(SaveTextBtn, &TButton::OnClick, this, &TMainForm::SaveTextBtnClick);
     connect(SaveImageBtn, &TButton::OnClick, this, &TMainForm::SaveImageBtnClick);
     connect(LoadImageBtn, &TButton::OnClick, this, &TMainForm::LoadImageBtnClick);
+    connect(&textSaves_, &TextSaves::Failed, this,
+            [](const QString& message) { Dialogs().ShowException(message); });
     connect(RichEdit1, &QPlainTextEdit::textChanged, this, [this] {
         inputChanged_ = true;
         RichEdit1Change();
@@ -139,17 +140,16 @@ void TMainForm::SaveTextBtnClick() {
         waitingSaves_.push_back(SaveDialog1.FileName);
         return;
     }
-    WriteTextFile(SaveDialog1.FileName, RichEdit1->toPlainText());
+    textSaves_.Save(SaveDialog1.FileName, RichEdit1->toPlainText());
+}
+
+bool TMainForm::SavingText() const {
+    return !waitingSaves_.empty() || textSaves_.Busy();
 }
 
 void TMainForm::SaveWaitingText() {
-    for (const QString& path : std::exchange(waitingSaves_, {})) {
-        try {
-            WriteTextFile(path, RichEdit1->toPlainText());
-        } catch (const FrameworkError& error) {
-            Dialogs().ShowException(error.Message());
-        }
-    }
+    for (const QString& path : std::exchange(waitingSaves_, {}))
+        textSaves_.Save(path, RichEdit1->toPlainText());
 }
 
 void TMainForm::SaveImageBtnClick() {

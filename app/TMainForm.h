@@ -2,6 +2,7 @@
 
 #include "PlaybackRun.h"
 #include "PlayedTextBox.h"
+#include "TextSaves.h"
 #include "files/PictureFiles.h"
 #include "platform/TFileDialog.h"
 #include "sound/SoundDevice.h"
@@ -75,10 +76,13 @@ class TMainForm : public QWidget, private PlaybackView {
     // shows in the standard exception box. Load Text File reads the file in the
     // background and shows a failure in the same box when the read ends; a new load and
     // Clear Text Boxes end a load under way, and Save Input Text completes it: at once
-    // when the file has been read, otherwise the box is saved when the read ends.
+    // when the file has been read, otherwise the box is saved when the read ends. Save
+    // Input Text writes in the background too, and shows a failure when the write ends.
     void LoadTextBtnClick();
-    // Whether a text file is still being loaded into the input box.
+    // Whether a text file is still being loaded into the input box, and whether a saved
+    // text is still being written.
     bool LoadingText() const;
+    bool SavingText() const;
     void ClearTextBtnClick();
     void SaveTextBtnClick();
     void SaveImageBtnClick();
@@ -172,6 +176,7 @@ class TMainForm : public QWidget, private PlaybackView {
     // The text file being loaded into the input box, if any.
     std::unique_ptr<TextLoad> textLoad_;
     std::vector<QString> waitingSaves_;
+    TextSaves textSaves_;
     std::optional<PlayedTextBox> playedText_;
     int codeRows_ = 0;
     std::unique_ptr<QLabel> dirLabel_;

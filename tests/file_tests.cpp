@@ -6,6 +6,7 @@
 #include "support/MetafileBuilder.h"
 
 #include "app/TMainForm.h"
+#include "app/TextSaves.h"
 #include "engine/CodeImage.h"
 #include "engine/InputText.h"
 #include "files/ChartPalette.h"
@@ -396,6 +397,7 @@ TEST_F(FileTest, TextFilesRoundTripWithCrLfAndReadWindows1252) {
     MainForm->RichEdit1->setPlainText(QString::fromUtf8("first line\nsecond \xC3\xA9\n"));
     dialogs.files = {folder.path() + "/text.txt", folder.path() + "/text.txt"};
     MainForm->SaveTextBtn->click();
+    WaitForTextSaves();
     QFile saved(folder.path() + "/text.txt");
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "first line\r\nsecond \xC3\xA9\r\n");
@@ -428,6 +430,7 @@ TEST_F(FileTest, TextFilesRoundTripWithCrLfAndReadWindows1252) {
     MainForm->RichEdit1->clear();
     dialogs.files = {folder.path() + "/empty.txt"};
     MainForm->SaveTextBtn->click();
+    WaitForTextSaves();
     EXPECT_EQ(QFileInfo(folder.path() + "/empty.txt").size(), 0);
 }
 
@@ -511,6 +514,7 @@ TEST_F(FileTest, ALoadUnderWayEndsWithTheCommandThatNeedsTheBox) {
          [&] {
              dialogs.files = {saved};
              MainForm->SaveTextBtn->click();
+             WaitForTextSaves();
          },
          text, text.toUtf8().replace("\n", "\r\n"),
          QStringLiteral("Length: %1 letters").arg(InputTextOf(text).size())},
@@ -572,12 +576,40 @@ TEST_F(FileTest, ASaveChosenWhileTheFileIsReadWritesTheBoxAsTheLoadLeavesIt) {
         MainForm->SaveTextBtn->click();
         c.after();
         WaitForTextLoad();
+        WaitForTextSaves();
         QFile file(saved);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return file.exists(); }));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), c.saved);
         EXPECT_EQ(dialogs.boxes, c.boxes);
     }
+}
+
+TEST(TextSavesTest, WritesInTheOrderAskedAndFinishesBeforeItGoes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString same = dir.filePath("same.txt");
+    std::vector<QString> failures;
+    {
+        TextSaves saves;
+        QObject::connect(&saves, &TextSaves::Failed,
+                         [&failures](const QString& message) { failures.push_back(message); });
+        saves.Save(same, "first");
+        saves.Save(dir.filePath("other.txt"), "other\n");
+        saves.Save(same, "second");
+        saves.Save(dir.filePath("no folder/x.txt"), "x");
+        EXPECT_TRUE(saves.Busy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !saves.Busy(); }));
+        saves.Save(dir.filePath("last.txt"), "last"); // still to write when it goes
+    }
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    EXPECT_EQ(read(same), "second");
+    EXPECT_EQ(read(dir.filePath("other.txt")), "other\r\n");
+    EXPECT_EQ(read(dir.filePath("last.txt")), "last");
+    EXPECT_EQ(failures,
+              std::vector<QString>{"Cannot create file " + dir.filePath("no folder/x.txt")});
 }
 
 TEST_F(FileTest, ClearingEmptiesBothBoxes) {

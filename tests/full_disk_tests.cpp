@@ -69,6 +69,7 @@ TEST_F(FullDiskTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
          [&] {
              dialogs.files = {text};
              MainForm->SaveTextBtn->click();
+             WaitForTextSaves();
          },
          {"exception", "Failed to Save Stream.", MsgDlgType::mtError}},
         {"Save Image",

@@ -188,6 +188,7 @@ TEST_F(SpecialFileTest, SavesRefuseSpecialTargetsAndTouchNothing) {
              [&](const QString& f) {
                  dialogs.files = {f};
                  MainForm->SaveTextBtn->click();
+                 WaitForTextSaves();
              },
              {"exception", "Cannot create file " + text + ".", MsgDlgType::mtError}},
             {"Save Image",
@@ -222,6 +223,7 @@ TEST_F(SpecialFileTest, SavesRefuseSpecialTargetsAndTouchNothing) {
     dialogs.boxes.clear();
     dialogs.files = {folder.path() + "/link.txt"};
     MainForm->SaveTextBtn->click();
+    WaitForTextSaves();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(QFileInfo(folder.path() + "/link.txt").isSymLink());
     QFile saved(target);

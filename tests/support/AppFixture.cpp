@@ -49,6 +49,11 @@ void AppFixture::WaitForTextLoad() {
         << "the text load never ended";
 }
 
+void AppFixture::WaitForTextSaves() {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MainForm->SavingText(); }, 60000))
+        << "the text save never ended";
+}
+
 QString AppFixture::Write(const QString& name, const QByteArray& bytes) const {
     const QString path = folder.filePath(name);
     QFile file(path);

@@ -33,6 +33,8 @@ class AppFixture : public ::testing::Test {
     long long NowMs() const;
     // Lets the window run until no text file is being loaded into the input box.
     static void WaitForTextLoad();
+    // Lets the window run until every text Save Input Text wrote is written.
+    static void WaitForTextSaves();
     // Writes `bytes` to the file `name` in the program folder; returns its path.
     QString Write(const QString& name, const QByteArray& bytes) const;
 
