@@ -1,9 +1,10 @@
 // How long the window thread is held by the commands that could wait on it: ending or
-// completing a text load, saving, and the first tone after the sound stream closed for
-// idleness (which opens it again). For each, 10 times: how long its handler took, and
-// the longest the window went without handling events meanwhile, as a watchdog thread
-// sees a 1 ms heartbeat of the window thread. Runs offscreen through the default sound
-// output (PULSE_SERVER names a server; bench/window_waits starts a private one).
+// completing a text load, saving text, settings and the code image, loading a picture,
+// and the first tone after the sound stream closed for idleness (which opens it again). For each,
+// 10 times: how long its handler took, and the longest the window went without handling events
+// meanwhile, as a watchdog thread sees a 1 ms heartbeat of the window thread. Runs offscreen
+// through the default sound output (PULSE_SERVER names a server; bench/window_waits starts a
+// private one).
 //   window_waits [folder for the files, default: a new one under the current folder]
 #include "app/Application.h"
 #include "app/TMainForm.h"
@@ -130,6 +131,7 @@ int main(int argc, char* argv[]) {
         return 1;
     file.close();
     const QString savedPath = folder + QStringLiteral("/saved.txt");
+    const QString imagePath = folder + QStringLiteral("/code.bmp");
     const auto startLoad = [&] {
         dialogs.files = {largePath};
         MainForm->LoadTextBtn->click();
@@ -182,6 +184,11 @@ int main(int argc, char* argv[]) {
              while (!MainForm->GoBtn->isEnabled())
                  ProcessEventsFor(10ms);
          }},
+        // The code image the runs above keyed.
+        {"Save Image", [&] { dialogs.files = {imagePath}; },
+         [] { MainForm->SaveImageBtn->click(); }, [] {}},
+        {"Load Image of that picture", [&] { dialogs.files = {imagePath}; },
+         [] { MainForm->LoadImageBtn->click(); }, [] {}},
     };
     Watchdog watchdog;
     for (const Scenario& scenario : scenarios) {
@@ -200,6 +207,10 @@ int main(int argc, char* argv[]) {
         }
         Report(scenario.name, handler, stalls);
     }
+    // A command that failed was not measured: say so.
+    for (const ScriptedDialogs::Box& box : dialogs.boxes)
+        if (box.type == MsgDlgType::mtError)
+            std::printf("window_waits: a box said \"%s\"\n", qPrintable(box.text));
     DestroyForms();
     SetDialogs(nullptr);
     return 0;
