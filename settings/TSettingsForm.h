@@ -37,7 +37,8 @@ class TSettingsForm : public QDialog {
     void DashBtnClick() { ChooseColour(*DashImage); }
     void SpaceBtnClick() { ChooseColour(*SpaceImage); }
 
-    // Paints every pixel of `image` from (startX, startY) to its right and bottom edges.
+    // Paints every pixel of `image` from (startX, startY) to its right and bottom edges;
+    // a swatch so painted gives the model its colour.
     void FillImage(int startX, int startY, Colour colour, TImage& image);
     // The colour of a swatch: its pixel at column 1, row 1.
     static Colour ColourOf(const TImage& swatch);
