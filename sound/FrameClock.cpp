@@ -66,3 +66,22 @@ double DllFrameClock::FrameAt(Clock::TimePoint t) const {
         return static_cast<double>(periodFirst_);
     return static_cast<double>(periodFirst_) + (Seconds(t) - t0_) / period * periodFrames_;
 }
+
+void ReadIndexEnvelope::Add(Clock::TimePoint t, double frame) {
+    while (count_ > 0 && (count_ == reports_.size() || t - reports_[first_].t > Window)) {
+        first_ = (first_ + 1) % reports_.size();
+        --count_;
+    }
+    reports_[(first_ + count_) % reports_.size()] = {t, frame};
+    ++count_;
+}
+
+double ReadIndexEnvelope::FrameAt(Clock::TimePoint t) const {
+    double least = INFINITY;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Report& report = reports_[(first_ + i) % reports_.size()];
+        least = std::min(least, report.frame +
+                                    std::chrono::duration<double>(t - report.t).count() * rate_);
+    }
+    return least;
+}

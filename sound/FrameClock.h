@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Maps steady time to frames of the output stream. Used on the audio thread only.
@@ -58,4 +60,38 @@ class ExactFrameClock : public FrameClock {
   private:
     int rate_;
     Clock::TimePoint origin_;
+};
+
+// Where the frame heard is, from reports of a server that hands its sink whole quanta of
+// the stream: at a quantum's start the sink takes the next quantum up to the read index,
+// and plays it over the quantum, so a report's read index lies between none and a whole
+// quantum ahead of the frame heard, as far ahead as the report came early in its cycle.
+// Every report bounds the frame heard from above; run on at the nominal rate, the
+// lowest bound of the last second is the report made nearest its quantum's end, and
+// with reports that fall at different points of the cycle it is within a small part of
+// a quantum of the frame heard. It needs no quantum's length, and a report that finds
+// the stream further behind (it stalled) is taken at once.
+class ReadIndexEnvelope {
+  public:
+    explicit ReadIndexEnvelope(int rate) : rate_(rate) {}
+    // A report: at `t` the sink has taken the stream up to `frame`.
+    void Add(Clock::TimePoint t, double frame);
+    // Forgets every report: the stream does not play, or starts again.
+    void Reset() { count_ = 0; }
+    bool Empty() const { return count_ == 0; }
+    // The frame heard at `t`, at or after the newest report; undefined while Empty.
+    double FrameAt(Clock::TimePoint t) const;
+    // How long a report bounds the frames heard after it.
+    static constexpr std::chrono::milliseconds Window{1000};
+
+  private:
+    struct Report {
+        Clock::TimePoint t;
+        double frame;
+    };
+    int rate_;
+    // The reports of the window, oldest first; when full, the oldest make room.
+    std::array<Report, 64> reports_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
 };

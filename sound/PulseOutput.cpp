@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/eventfd.h>
@@ -44,6 +45,10 @@ constexpr double StartSeconds = 0.010;
 // How often the buffer is topped up and the timing read while the stream is open.
 constexpr pa_usec_t FeedInterval = 10 * PA_USEC_PER_MSEC;
 constexpr int TimingEveryFeeds = 10;
+// Through PipeWire, a new stream's timing is read every feed at first: reports that fall
+// at different points of the graph's cycle place the frame heard within a small part of
+// its quantum before the first tone sounds.
+constexpr int QuickTimingFeeds = 20;
 constexpr int FallbackRate = 48000;
 constexpr int Channels = 2;
 constexpr int FrameBytes = Channels * static_cast<int>(sizeof(float));
@@ -68,6 +73,12 @@ class StreamFrameClock : public FrameClock {
         frame_ = jump ? frame : FrameAt(t) + error / 5;
         time_ = t;
         fresh_ = !playing;
+    }
+    // Frame `frame` is heard at `t`, as a clock that needs no smoothing tells.
+    void Set(Clock::TimePoint t, double frame) {
+        frame_ = frame;
+        time_ = t;
+        fresh_ = false;
     }
     // Until a stream reports, frame `frame` is taken as heard at `t`.
     void Restart(Clock::TimePoint t, double frame) {
@@ -105,6 +116,9 @@ struct PulseOutput::Server {
 
     std::shared_ptr<Mixer> mixer;
     StreamFrameClock* clock = nullptr; // the mixer's
+    // Through PipeWire: the read index the stream's reports give, and the last report.
+    std::optional<ReadIndexEnvelope> envelope;
+    timeval lastReport{};
     std::vector<float> scratch;
 
     // The stream in mixer frames: its first frame, how far it is written, and whether
@@ -211,6 +225,8 @@ struct PulseOutput::Server {
         origin = written = mixer->RenderedFrames();
         primed = timed = placing = false;
         openedAt = now;
+        feeds = 0;
+        envelope->Reset();
         clock->Restart(now, static_cast<double>(origin));
         mixer->SetLatency(static_cast<int>(lastLatency + startLag));
     }
@@ -261,7 +277,9 @@ struct PulseOutput::Server {
         if (!server.stream)
             return;
         pa_context_rttime_restart(server.context, server.tick, pa_rtclock_now() + FeedInterval);
-        if (++server.feeds % TimingEveryFeeds == 0)
+        ++server.feeds;
+        if ((server.pipeWire && server.feeds <= QuickTimingFeeds) ||
+            server.feeds % TimingEveryFeeds == 0)
             Forget(pa_stream_update_timing_info(server.stream, nullptr, nullptr));
         server.Feed();
     }
@@ -284,6 +302,33 @@ struct PulseOutput::Server {
         written = std::max(written, from + frames);
     }
 
+    // pipewire-pulse's read index is where the graph has taken a whole quantum of the
+    // stream, which then plays over the cycle, behind the sink's latency it reports (none
+    // through a sink without a device): each report bounds the frame heard from above.
+    // The stream's interpolated time is no help there: it smooths the quantum's steps
+    // over seconds, and a new stream's wandered by ten ms and more while it settled.
+    // Before the stream plays, its time is taken as it is, half a quantum behind.
+    void ObservePipeWire(const pa_timing_info& info, pa_usec_t played, Clock::TimePoint now) {
+        const bool fresh = info.timestamp.tv_sec != lastReport.tv_sec ||
+                           info.timestamp.tv_usec != lastReport.tv_usec;
+        lastReport = info.timestamp;
+        if (!info.playing) {
+            envelope->Reset();
+            const double playedSeconds =
+                (static_cast<double>(played) - static_cast<double>(info.configured_sink_usec) / 2) /
+                1e6;
+            clock->Observe(now, static_cast<double>(origin) + playedSeconds * rate, false);
+            return;
+        }
+        if (fresh || envelope->Empty()) {
+            const auto age = std::chrono::microseconds(pa_timeval_age(&info.timestamp));
+            envelope->Add(now - std::chrono::duration_cast<Clock::Duration>(age),
+                          static_cast<double>(origin + info.read_index / FrameBytes) -
+                              static_cast<double>(info.sink_usec) * rate / 1e6);
+        }
+        clock->Set(now, envelope->FrameAt(now));
+    }
+
     // Places new requests and keeps the buffer full: from the first frame they change,
     // what is written is written again; then up to the depth past the read index.
     void Feed() {
@@ -301,13 +346,12 @@ struct PulseOutput::Server {
         if (!timed || !info || pa_stream_get_time(stream, &played) < 0)
             return;
         const Clock::TimePoint now = std::chrono::steady_clock::now();
-        // pipewire-pulse reports no sink latency: its read index is where the graph has
-        // taken a whole quantum, which then plays over the cycle, so what is heard lies
-        // half a quantum (its configured latency) behind it on average.
-        double playedSeconds = static_cast<double>(played) / 1e6;
-        if (pipeWire && info->sink_usec == 0)
-            playedSeconds -= static_cast<double>(info->configured_sink_usec) / 2e6;
-        clock->Observe(now, static_cast<double>(origin) + playedSeconds * rate, info->playing != 0);
+        if (pipeWire)
+            ObservePipeWire(*info, played, now);
+        else
+            clock->Observe(now,
+                           static_cast<double>(origin) + static_cast<double>(played) * rate / 1e6,
+                           info->playing != 0);
         const double heard = clock->FrameAt(now);
         double read = static_cast<double>(origin + info->read_index / FrameBytes);
         if (info->playing)
@@ -392,6 +436,7 @@ std::unique_ptr<PulseOutput> PulseOutput::Connect(std::chrono::milliseconds time
         pa_threaded_mainloop_unlock(server.loop);
         return nullptr;
     }
+    server.envelope.emplace(server.rate);
     auto clock = std::make_unique<StreamFrameClock>(server.rate);
     server.clock = clock.get();
     server.mixer = std::make_shared<Mixer>(server.rate, Channels, 0, std::move(clock));

@@ -1,5 +1,5 @@
 // The mixer rendering offline: frame-exact placement, late requests, schedules, fades,
-// pitch, volume, one-shot play, duplicates, the request queue and the frame clock.
+// pitch, volume, one-shot play, duplicates, the request queue and the frame clocks.
 #include "sound/Mixer.h"
 
 #include <atomic>
@@ -677,6 +677,74 @@ TEST_F(DllFrameClockTest, AStalledStreamStartsTheLoopAfreshAndItLocksAgain) {
     Feed(1000, 2.0);
     EXPECT_LT(Error(), 0.5);
     Feed(1, 0);
+}
+
+// A graph that hands its sink a quantum of the stream at each cycle's start: the read
+// index then stands a quantum past the first frame of that cycle, which is heard at the
+// cycle's start, and the frames heard run on at the rate over the cycle.
+struct QuantumGraph {
+    static constexpr int quantum = 1024;
+    double stalledMs = 0; // a stall of the stream this long, from `stallAtMs`
+    double stallAtMs = 1e9;
+
+    // The stream's own time at `ms`: frames heard, the stall taken out.
+    double StreamMs(double ms) const {
+        return ms < stallAtMs ? ms : std::max(stallAtMs, ms - stalledMs);
+    }
+    double Heard(double ms) const { return StreamMs(ms) * Rate / 1000; }
+    double ReadIndex(double ms) const { return (std::floor(Heard(ms) / quantum) + 1) * quantum; }
+};
+
+TEST(ReadIndexEnvelope, ReportsFromAroundTheCycleFindTheFrameHeardNeverBehindIt) {
+    struct Case {
+        double everyMs; // reports this far apart, each up to 2 ms early or late
+        double afterMs; // by then the estimate is within...
+        double withinMs;
+    };
+    const Case cases[] = {{10, 100, 3.0}, {10, 1000, 2.0}, {100, 1000, 5.0}, {7, 300, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.everyMs);
+        const QuantumGraph graph;
+        ReadIndexEnvelope envelope(Rate);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> jitter(-2, 2);
+        double worstAfter = 0;
+        for (double ms = 0.5; ms < 3000; ms += c.everyMs + jitter(random)) {
+            envelope.Add(At(ms).at, graph.ReadIndex(ms));
+            // Between reports, where the estimate runs on.
+            for (double t = ms; t < ms + c.everyMs; t += 1) {
+                const double error = (envelope.FrameAt(At(t).at) - graph.Heard(t)) * 1000 / Rate;
+                ASSERT_GE(error, -1e-6) << "behind the frame heard at " << t << " ms";
+                ASSERT_LE(error, QuantumGraph::quantum * 1000.0 / Rate + 1e-6) << t << " ms";
+                if (t >= c.afterMs)
+                    worstAfter = std::max(worstAfter, error);
+            }
+        }
+        EXPECT_LT(worstAfter, c.withinMs);
+    }
+}
+
+TEST(ReadIndexEnvelope, AStallIsTakenAtOnceAndAnOldReportStopsBoundingAfterTheWindow) {
+    QuantumGraph graph;
+    graph.stallAtMs = 500;
+    graph.stalledMs = 300;
+    ReadIndexEnvelope envelope(Rate);
+    for (double ms = 3; ms < 1000; ms += 7.3)
+        envelope.Add(At(ms).at, graph.ReadIndex(ms));
+    // The first report after the stall already put the estimate back on the stream.
+    const double error = (envelope.FrameAt(At(1000).at) - graph.Heard(1000)) * 1000 / Rate;
+    EXPECT_GE(error, 0);
+    EXPECT_LT(error, 2.0);
+
+    // A report that once found the stream far behind bounds nothing a window later.
+    ReadIndexEnvelope jumped(Rate);
+    jumped.Add(At(0).at, 0);
+    const double late = ReadIndexEnvelope::Window.count() + 1.0;
+    jumped.Add(At(late).at, 2 * Rate); // the stream moved on two seconds meanwhile
+    EXPECT_DOUBLE_EQ(jumped.FrameAt(At(late).at), 2.0 * Rate);
+    EXPECT_FALSE(jumped.Empty());
+    jumped.Reset();
+    EXPECT_TRUE(jumped.Empty());
 }
 
 } // namespace
