@@ -329,6 +329,25 @@ struct PulseOutput::Server {
         clock->Set(now, envelope->FrameAt(now));
     }
 
+    // The frame heard is the read index less the sink's latency, at the report's time.
+    // The stream's interpolated time says the same while the stream is heard, but before
+    // its first frame is (the sink holds more than the stream has had read, as a
+    // headset's or a tunnel's does at a stream's start), it stands at the stream's start
+    // and runs on from there, up to the sink's whole latency early; the report itself
+    // places that first frame in the future.
+    void ObservePulseAudio(const pa_timing_info& info, pa_usec_t played, Clock::TimePoint now) {
+        const double readSeconds = static_cast<double>(info.read_index / FrameBytes) / rate;
+        const double ahead = readSeconds + static_cast<double>(info.transport_usec) / 1e6 -
+                             static_cast<double>(info.sink_usec) / 1e6;
+        if (info.playing && ahead < 0) {
+            const double age = static_cast<double>(pa_timeval_age(&info.timestamp)) / 1e6;
+            clock->Observe(now, static_cast<double>(origin) + (ahead + age) * rate, false);
+            return;
+        }
+        clock->Observe(now, static_cast<double>(origin) + static_cast<double>(played) * rate / 1e6,
+                       info.playing != 0);
+    }
+
     // Places new requests and keeps the buffer full: from the first frame they change,
     // what is written is written again; then up to the depth past the read index.
     void Feed() {
@@ -349,9 +368,7 @@ struct PulseOutput::Server {
         if (pipeWire)
             ObservePipeWire(*info, played, now);
         else
-            clock->Observe(now,
-                           static_cast<double>(origin) + static_cast<double>(played) * rate / 1e6,
-                           info->playing != 0);
+            ObservePulseAudio(*info, played, now);
         const double heard = clock->FrameAt(now);
         double read = static_cast<double>(origin + info->read_index / FrameBytes);
         if (info->playing)
