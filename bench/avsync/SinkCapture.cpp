@@ -16,9 +16,9 @@ namespace {
 constexpr int BytesPerFrame = 4; // 16-bit stereo
 // A sample above this is sound; the server plays exact zeros in silence.
 constexpr float SoundLevel = 0.01f;
-// The arrivals from a frame's on whose least lateness places it: about a second. Frames
-// the sink dropped while the pipe was full make the later frames play later, never
-// earlier, so looking ahead only places every frame after a loss right.
+// The arrivals from a frame's on whose typical lateness places it: about a second.
+// Frames the sink dropped while the pipe was full make the later frames play later,
+// never earlier, so looking ahead only places every frame after a loss right.
 constexpr std::ptrdiff_t PlacingArrivals = 96;
 
 } // namespace
@@ -94,12 +94,15 @@ double SinkCapture::TimeOfFrame(double frame) const {
     const std::ptrdiff_t i = std::max<std::ptrdiff_t>(after - arrivals_.begin() - 1, 0);
     const std::ptrdiff_t last =
         std::min<std::ptrdiff_t>(i + PlacingArrivals, std::ssize(arrivals_) - 1);
-    double start = INFINITY; // when frame 0 would have played
+    // When frame 0 would have played, by each arrival; the median is the typical block's.
+    std::vector<double> starts;
     for (std::ptrdiff_t j = i; j <= last; ++j) {
         const Arrival& a = arrivals_[static_cast<size_t>(j)];
-        start = std::min(start, a.at - static_cast<double>(a.firstFrame) / rate_);
+        starts.push_back(a.at - static_cast<double>(a.firstFrame) / rate_);
     }
-    return start + frame / rate_;
+    const auto middle = starts.begin() + std::ssize(starts) / 2;
+    std::nth_element(starts.begin(), middle, starts.end());
+    return *middle + frame / rate_;
 }
 
 long long SinkCapture::FrameAt(double time) const {
@@ -146,7 +149,8 @@ SinkCapture::Figures SinkCapture::RigFigures() const {
     std::ranges::sort(sizes);
     std::ranges::sort(late);
     figures.typicalFrames = sizes[sizes.size() / 2];
-    figures.medianLate = late[late.size() / 2];
+    figures.earliest = late.front();
+    figures.p1Late = late[late.size() / 100];
     figures.p99Late = late[late.size() * 99 / 100];
     // A loss shows as a step in when frame 0 would have played.
     for (size_t i = 1; i < arrivals.size(); ++i) {

@@ -32,18 +32,23 @@ class SinkCapture {
     // The left channel from the frame that plays at `from` to the one at `to`, and the
     // number of that first frame.
     std::vector<float> Frames(double from, double to, long long& firstFrame) const;
-    // When frame `frame` (fractional) played. Each block's arrival is an upper bound of
-    // the time its first frame was due; the least of them from the frame on places it.
+    // When frame `frame` (fractional) played: where the typical block of the next second
+    // places it. A steady sink writes each block when it is due, and the reader finds it a
+    // little late; a sink that writes in bursts (a pipe sink behind a tunnel) writes some
+    // blocks a block or two ahead. The median of their leads is the sink's own pace,
+    // which is what its reported latency describes.
     double TimeOfFrame(double frame) const;
 
     int Rate() const { return rate_; }
     // The rig's own figures: the pipe's size, the usual frames per arrival, and how
-    // late arrivals were against their frames' play times (median and 99th percentile,
-    // seconds); frames lost (the sink drops what a full pipe cannot take).
+    // late arrivals were against their frames' play times (the earliest, the 1st and the
+    // 99th percentile, seconds; a negative lateness is a block written ahead); frames
+    // lost (the sink drops what a full pipe cannot take).
     struct Figures {
         int pipeBytes = 0;
         long long typicalFrames = 0;
-        double medianLate = 0;
+        double earliest = 0;
+        double p1Late = 0;
         double p99Late = 0;
         double lostFrames = 0;
     };

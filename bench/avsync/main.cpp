@@ -358,12 +358,12 @@ void Bench::ReportRig() const {
     std::printf("  a key press reached the X server within %.2f ms of its time;\n",
                 Ms(x_.LongestPress()));
     std::printf(
-        "  the sink's blocks (%lld frames, %.1f ms, through a %d-byte pipe) arrived %.2f ms "
-        "(median),\n  %.2f ms (99th percentile) after their first frame's play time; "
-        "frames are placed by their\n  number from the least lateness of the next "
-        "second; %.0f frames were lost;\n",
+        "  the sink's blocks (%lld frames, %.1f ms, through a %d-byte pipe) arrived from %.2f "
+        "ms (the earliest),\n  %.2f ms (1st percentile) to %.2f ms (99th) after their first "
+        "frame's play time;\n  frames are placed by their number from the median lateness "
+        "of the next second;\n  %.0f frames were lost;\n",
         sink.typicalFrames, Ms(static_cast<double>(sink.typicalFrames) / Rate), sink.pipeBytes,
-        Ms(sink.medianLate), Ms(sink.p99Late), sink.lostFrames);
+        Ms(sink.earliest), Ms(sink.p1Late), Ms(sink.p99Late), sink.lostFrames);
     std::printf("  onsets and ends are the tone's half-amplitude crossings.\n");
 }
 
