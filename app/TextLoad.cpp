@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -34,7 +35,7 @@ TextLoad::TextLoad(QPlainTextEdit& box, const QString& path)
     reading_->load = this;
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, [this] { InsertSlices(false); });
-    std::thread([reading = reading_, path] {
+    auto read = [reading = reading_, path] {
         Prepared prepared;
         try {
             prepared.text = BoxPlainText(ReadTextFile(path));
@@ -51,7 +52,14 @@ TextLoad::TextLoad(QPlainTextEdit& box, const QString& path)
         // call posted to a load destroyed before it runs is dropped with it.
         if (reading->load)
             QMetaObject::invokeMethod(reading->load, &TextLoad::Received, Qt::QueuedConnection);
-    }).detach();
+    };
+    try {
+        std::thread(read).detach();
+    } catch (const std::system_error&) {
+        // No thread to read on (the system's limit is reached): the file is read here,
+        // and goes into the box as always.
+        read();
+    }
 }
 
 TextLoad::~TextLoad() {

@@ -4,6 +4,21 @@
 #include "platform/FrameworkError.h"
 
 #include <optional>
+#include <system_error>
+
+namespace {
+
+// Writes one text; the reason when it fails.
+std::optional<QString> Write(const QString& path, const QString& text) {
+    try {
+        WriteTextFile(path, text);
+    } catch (const FrameworkError& failure) {
+        return failure.Message();
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 TextSaves::~TextSaves() {
     if (!writer_.joinable())
@@ -17,13 +32,22 @@ TextSaves::~TextSaves() {
 }
 
 void TextSaves::Save(const QString& path, QString text) {
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread([this] { WriteAll(); });
+        } catch (const std::system_error&) {
+            // No thread to write on (the system's limit is reached): the text is written
+            // here, and a failure reported at once.
+            if (const std::optional<QString> error = Write(path, text))
+                emit Failed(*error);
+            return;
+        }
+    }
     {
         const std::lock_guard lock(mutex_);
         queue_.emplace_back(path, std::move(text));
     }
     ++unreported_;
-    if (!writer_.joinable())
-        writer_ = std::thread([this] { WriteAll(); });
     wake_.notify_one();
 }
 
@@ -36,12 +60,7 @@ void TextSaves::WriteAll() {
         const auto [path, text] = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        std::optional<QString> error;
-        try {
-            WriteTextFile(path, text);
-        } catch (const FrameworkError& failure) {
-            error = failure.Message();
-        }
+        const std::optional<QString> error = Write(path, text);
         // Reported on the window thread; a report still posted when the program ends is
         // dropped with this object.
         QMetaObject::invokeMethod(

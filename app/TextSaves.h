@@ -21,7 +21,8 @@ class TextSaves : public QObject {
     TextSaves(const TextSaves&) = delete;
     TextSaves& operator=(const TextSaves&) = delete;
 
-    // Writes `text` to `path` as WriteTextFile does.
+    // Writes `text` to `path` as WriteTextFile does; at once, where no thread can be
+    // started to write on.
     void Save(const QString& path, QString text);
     // Whether a write asked for has not yet been reported.
     bool Busy() const { return unreported_ > 0; }
