@@ -34,6 +34,11 @@ namespace {
 
 constexpr int SwatchSize = 15;
 
+// The five durations, in the order presets set them.
+constexpr std::array<Setting, 5> DurationSettings = {Setting::DotLength, Setting::DashLength,
+                                                     Setting::DotDashPause, Setting::SpacePause,
+                                                     Setting::LetterPause};
+
 // A caption too long for its room is drawn a little narrower, just enough to fit, instead
 // of losing its first letters.
 void NarrowToFit(QLabel& label) {
@@ -253,12 +258,9 @@ Colour TSettingsForm::ColourOf(const TImage& swatch) {
     return swatch.Pixel(1, 1);
 }
 
-std::array<TCSpinEdit*, 5> TSettingsForm::DurationBoxes() const {
-    return {DotLengthEdit, DashLengthEdit, DotDashPauseEdit, SpacePauseEdit, LetterPauseEdit};
-}
-
 void TSettingsForm::SetDurationsLocked(bool locked) {
-    for (TCSpinEdit* box : DurationBoxes()) {
+    for (const Setting setting : DurationSettings) {
+        TCSpinEdit* box = Box(setting);
         box->setReadOnly(locked);
         // Locked boxes are grey (the button face), editable ones white (the window colour).
         QPalette palette = box->palette();
@@ -278,11 +280,8 @@ void TSettingsForm::WPMBoxChange() {
         const std::array<int, 5> durations = {preset.dotLength, preset.dashLength,
                                               preset.dotDashPause, preset.spacePause,
                                               preset.letterPause};
-        const std::array<Setting, 5> durationSettings = {Setting::DotLength, Setting::DashLength,
-                                                         Setting::DotDashPause, Setting::SpacePause,
-                                                         Setting::LetterPause};
         for (size_t i = 0; i < durations.size(); ++i)
-            SetSetting(durationSettings[i], durations[i]);
+            SetSetting(DurationSettings[i], durations[i]);
     } else if (index == CustomPresetIndex) {
         SetDurationsLocked(false);
     }

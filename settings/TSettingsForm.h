@@ -109,8 +109,6 @@ class TSettingsForm : public QDialog {
     void RestoreDefaults(int storeLine);
     void SetTabOrder();
     void ConnectHandlers();
-    // The five duration boxes, in the order presets set them.
-    std::array<TCSpinEdit*, 5> DurationBoxes() const;
     void SetDurationsLocked(bool locked);
     void ChooseColour(TImage& swatch);
     QString StorePath() const;
